@@ -1,0 +1,89 @@
+// The main window: its controls, start-up, pointer and hover handling, and the handlers of the
+// user's actions. Each handler keeps the name of the control and event that runs it.
+#pragma once
+
+#include "app/SkinFramework.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <optional>
+
+class ListView;
+class ProgressBar;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class OptionButton;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    // Start-up: the numbered steps 100 to 146. Runs before the window is shown.
+    void Form_Load();
+
+    // The window's pointer value (0 default, 11 busy, 99 the hand picture).
+    int MousePointer() const { return mousePointer; }
+    void SetMousePointer(int value);
+    bool HasCustomPointer() const { return customPointer.has_value(); }
+
+    // Set while a conversion run is in progress.
+    bool IsConverting = false;
+
+    // Controls, named as the layout names them.
+    ListView* ListView1 = nullptr;
+    ProgressBar* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton6 = nullptr;
+    QPushButton* PushButton7 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* PushButton9 = nullptr;
+    OptionButton* Option1 = nullptr;
+    OptionButton* Option2 = nullptr;
+    SkinFramework SkinFramework1;
+
+    // Start-up routines.
+    void ApplySkin();
+    void SetAppTitle();
+    static QString GetSpecialFolderPath(int folderId);
+    static QString GetDesktopFolder();
+
+    // Hover rules: a hand over the buttons, the default pointer over the window and its frames;
+    // neither replaces the busy pointer.
+    void PushButton_MouseMove();
+    void Form_MouseMove();
+    void Frame1_MouseMove();
+    void Frame3_MouseMove();
+
+    // Output destination.
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+
+    // Closing the window ends the program at once.
+    void Form_Unload();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void StoreOptionsAndFrame();
+    // Sets an option's selection as the stored value says; selecting runs its click handling.
+    void SetOptionValue(OptionButton* option, bool selected);
+
+    int mousePointer = 0;
+    std::optional<QCursor> customPointer;
+};
+
+// The application title derived from a product name: cut at the last blank at least once and
+// until the text has at most 40 characters; a name without a blank is kept whole.
+QString DeriveAppTitle(const QString& productName);

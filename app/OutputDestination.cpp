@@ -1,0 +1,36 @@
+// Where a run puts its results: one chosen folder (Option1, Text1) or beside each source (Option2).
+// Every change is stored at once.
+#include "app/Form1.h"
+
+#include "app/OptionButton.h"
+#include "platform/ErrorReport.h"
+#include "platform/Settings.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+
+void Form1::Option1_Click()
+{
+    Option2->setChecked(false);
+    StoreOptionsAndFrame();
+}
+
+void Form1::Option2_Click()
+{
+    Option1->setChecked(false);
+    StoreOptionsAndFrame();
+}
+
+void Form1::StoreOptionsAndFrame()
+{
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Option_Click"));
+    r.Step(100, [&] { SaveSetting(QStringLiteral("Option1"), BooleanSetting(Option1->isChecked())); });
+    r.Step(102, [&] { SaveSetting(QStringLiteral("Option2"), BooleanSetting(Option2->isChecked())); });
+    r.Step(104, [&] { Frame3->setEnabled(Option1->isChecked()); });
+}
+
+void Form1::Text1_Change()
+{
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Text1_Change"));
+    r.Step(100, [&] { SaveSetting(QStringLiteral("Text1"), Text1->text()); });
+}

@@ -1,0 +1,75 @@
+#include "app/SampleFiles.h"
+
+#include "filelist/ListView.h"
+#include "platform/AppInfo.h"
+#include "platform/Dialogs.h"
+#include "platform/Events.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "util/FolderBrowsing.h"
+#include "util/Main.h"
+
+namespace {
+
+QByteArray KeyCodes(const QString& key) { return key.toUtf8(); }
+
+// Applies `shift` to every byte of `bytes` with the key's codes in turn.
+template <class Shift> QByteArray ShiftBytes(const QByteArray& bytes, const QString& key, Shift shift)
+{
+    const QByteArray k = KeyCodes(key);
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    qsizetype keyPos = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        DoEvents();
+        const int c = static_cast<uchar>(bytes[i]);
+        const int kc = k.isEmpty() ? 0 : static_cast<uchar>(k[keyPos]);
+        if (!k.isEmpty())
+            keyPos = (keyPos + 1) % k.size();
+        out[i] = static_cast<char>(shift(c, kc));
+    }
+    return out;
+}
+
+} // namespace
+
+QString EncodeSetting(const QString& text, const QString& key)
+{
+    return QString::fromLatin1(ShiftBytes(text.toUtf8(), key, [](int c, int k) {
+        const int v = c + k;
+        return v > 255 ? v - 255 : v;
+    }));
+}
+
+QString DecodeSetting(const QString& text, const QString& key)
+{
+    return QString::fromUtf8(ShiftBytes(text.toLatin1(), key, [](int c, int k) {
+        const int v = c - k;
+        return v < 1 ? v + 255 : v;
+    }));
+}
+
+void BuildSampleList()
+{
+    const QString folder = AppInfo::ProgramFolder();
+    const QStringList names = ListFolderFiles(folder + QStringLiteral("/Samples"), QStringLiteral("*.*"));
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(folder + QStringLiteral("/Samples/") + name);
+    SaveSetting(QStringLiteral("Snapshot"), EncodeSetting(paths.join(QLatin1Char('|')), SnapshotKey));
+}
+
+void LoadSampleFiles(ListView& list)
+{
+    const QString record = DecodeSetting(GetSetting(QStringLiteral("Snapshot"), BooleanSetting(false)), SnapshotKey);
+    const QStringList parts = record.isEmpty() ? QStringList() : record.split(QLatin1Char('|'));
+    for (const QString& part : parts) {
+        if (PathExists(part) && !ListContainsText(list, part))
+            list.Append(part);
+    }
+    const int answer = MsgBox(QStringLiteral("Would you like this software to open the folder where these sample "
+                                             "files are stored (so that you can view them before working with "
+                                             "them)?"),
+                              vb::YesNo);
+    if (answer == vb::Yes)
+        OpenWithDesktop(AppInfo::ProgramFolder() + QStringLiteral("/Samples/"));
+}

@@ -1,0 +1,22 @@
+// The window's event processing and the end of the program.
+#pragma once
+
+#include <functional>
+
+// Lets the window process its pending events once.
+void DoEvents();
+
+// Pauses the calling thread.
+void Sleep(int milliseconds);
+
+// Ends the process at once, also from inside a handler that is processing events: first every
+// registered clean-up runs (e.g. ending child process groups), then the process exits with status 0.
+[[noreturn]] void EndProgram();
+
+// Registers a clean-up for EndProgram; answers an id for RemoveEndAction.
+int AddEndAction(std::function<void()> action);
+void RemoveEndAction(int id);
+
+// Tests replace the final exit with a function of their own (which must not return normally:
+// throw or longjmp), or restore the real one with nullptr.
+void SetExitFunction(void (*exitFunction)(int status));

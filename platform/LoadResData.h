@@ -1,0 +1,9 @@
+// Custom resources carried inside the program file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The bytes of the custom resource `id` of kind `type` (101 "CUSTOM" is the converter archive).
+// Raises error 326 when the program carries no such resource.
+QByteArray LoadResData(int id, const QString& type);

@@ -1,0 +1,139 @@
+#include "util/FileAttributes.h"
+
+#include "platform/VbError.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <mntent.h>
+
+namespace {
+
+// Device numbers of the mounted kernel pseudo file systems, read once.
+const QSet<dev_t>& PseudoFileSystemDevices()
+{
+    static const QSet<dev_t> devices = [] {
+        static const char* const kinds[] = {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2",
+                                            "securityfs", "debugfs", "tracefs", "pstore", "bpf", "configfs",
+                                            "fusectl", "mqueue", "hugetlbfs", "binfmt_misc", "efivarfs",
+                                            "autofs", "rpc_pipefs", "nsfs", "selinuxfs"};
+        QSet<dev_t> found;
+        FILE* mounts = setmntent("/proc/self/mounts", "r");
+        if (!mounts)
+            return found;
+        while (const mntent* m = getmntent(mounts)) {
+            const bool pseudo = std::any_of(std::begin(kinds), std::end(kinds),
+                                            [&](const char* k) { return std::strcmp(k, m->mnt_type) == 0; });
+            struct stat st {};
+            if (pseudo && ::stat(m->mnt_dir, &st) == 0)
+                found.insert(st.st_dev);
+        }
+        endmntent(mounts);
+        return found;
+    }();
+    return devices;
+}
+
+int AttributesOf(const QString& name, const struct stat& st, bool isLink, bool isFolder)
+{
+    int a = 0;
+    if (isLink)
+        a |= attr::Link;
+    if (isFolder)
+        a |= attr::Directory;
+    else if (S_ISREG(st.st_mode) || isLink)
+        a |= attr::Archive;
+    if (!isLink && (st.st_mode & S_IWUSR) == 0)
+        a |= attr::ReadOnly;
+    if (name.startsWith(QLatin1Char('.')))
+        a |= attr::Hidden;
+    if (isFolder && PseudoFileSystemDevices().contains(st.st_dev))
+        a |= attr::System | attr::Hidden;
+    return a;
+}
+
+} // namespace
+
+FileFacts ReadFileFacts(const QString& path)
+{
+    FileFacts facts;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &facts.Stat) != 0)
+        RaiseError(vbErr::FileNotFound);
+    facts.IsLink = S_ISLNK(facts.Stat.st_mode);
+    struct stat target = facts.Stat;
+    if (facts.IsLink && ::stat(native.constData(), &target) != 0)
+        target = facts.Stat;
+    facts.IsFolder = S_ISDIR(target.st_mode);
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    facts.Attributes = AttributesOf(name, facts.IsLink ? facts.Stat : target, facts.IsLink, facts.IsFolder);
+    return facts;
+}
+
+int GetAttr(const QString& path) { return ReadFileFacts(path).Attributes; }
+
+void SortListing(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return QFile::encodeName(a) < QFile::encodeName(b);
+    });
+}
+
+QStringList ListFolderEntries(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        RaiseError(vbErr::PathNotFound);
+    QStringList names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        names.append(QFile::decodeName(e->d_name));
+    }
+    ::closedir(dir);
+    SortListing(names);
+    return names;
+}
+
+bool MatchesPattern(const QString& name, const QString& pattern)
+{
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
+        return true;
+    // Iterative wildcard match with one backtrack point for the last "*".
+    qsizetype n = 0, p = 0, star = -1, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
+                                   pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            star = p++;
+            mark = n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+void SetNormalAttributes(const QString& path, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return;
+    const mode_t wanted = S_ISDIR(st.st_mode) ? (S_IRUSR | S_IWUSR | S_IXUSR) : (S_IRUSR | S_IWUSR);
+    if ((st.st_mode & wanted) == wanted)
+        return;
+    if (::chmod(QFile::encodeName(path).constData(), (st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) | wanted) != 0)
+        RaiseError(vbErr::PermissionDenied);
+}
