@@ -1,0 +1,27 @@
+// Lays out a book with MuPDF and writes it as a PDF.
+#pragma once
+
+#include "MobiBook.h"
+
+#include <string>
+
+namespace booklayout {
+
+// The page every book is laid out on: 6 x 8 inches (432 x 576 points), 12-point text and
+// half-inch margins. At 150 dpi a page becomes a 900 x 1200 pixel image, which fills a
+// laptop or tablet screen in portrait and keeps about 65 characters on a line.
+constexpr float PageWidth = 432.0f;
+constexpr float PageHeight = 576.0f;
+constexpr float FontSize = 12.0f;
+extern const char* const PageStyle;
+
+// Packs the decoded book as an EPUB in memory, lays it out and writes the PDF to `pdfPath`.
+bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason);
+
+// Lays out a document that MuPDF opens itself (EPUB, FB2, XHTML, CBZ, PDF) and writes the PDF.
+bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason);
+
+// The EPUB package of `book`: container, package document, chapters and the other files.
+std::string EpubPackageDocument(const mobibook::Book& book);
+
+} // namespace booklayout

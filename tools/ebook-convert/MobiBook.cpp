@@ -1,0 +1,190 @@
+#include "MobiBook.h"
+
+#include <mobi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace mobibook {
+
+namespace {
+
+struct MobiDataDeleter {
+    void operator()(MOBIData* m) const { mobi_free(m); }
+};
+struct RawmlDeleter {
+    void operator()(MOBIRawml* r) const { mobi_free_rawml(r); }
+};
+using MobiDataPtr = std::unique_ptr<MOBIData, MobiDataDeleter>;
+using RawmlPtr = std::unique_ptr<MOBIRawml, RawmlDeleter>;
+
+// libmobi answers metadata as malloc'ed strings (or NULL).
+std::string TakeString(char* s)
+{
+    std::string out = s ? s : "";
+    free(s);
+    return out;
+}
+
+std::string FileName(const char* kind, size_t uid, MOBIFiletype type)
+{
+    const MOBIFileMeta meta = mobi_get_filemeta_by_type(type);
+    char name[64];
+    snprintf(name, sizeof name, "%s%05zu.%s", kind, uid, meta.extension);
+    return name;
+}
+
+std::string MediaType(MOBIFiletype type)
+{
+    const MOBIFileMeta meta = mobi_get_filemeta_by_type(type);
+    return meta.mime_type;
+}
+
+bool IsResourceWanted(MOBIFiletype type)
+{
+    switch (type) {
+    case T_JPG: case T_GIF: case T_PNG: case T_BMP: case T_SVG:
+    case T_OTF: case T_TTF: case T_CSS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* LoadFailure(MOBI_RET ret)
+{
+    switch (ret) {
+    case MOBI_FILE_ENCRYPTED:
+        return "the book is protected by DRM (its text is encrypted) and cannot be converted";
+    case MOBI_FILE_UNSUPPORTED:
+        return "this kind of Mobipocket file is not supported";
+    case MOBI_MALLOC_FAILED:
+        return "not enough memory to read the book";
+    default:
+        return "the file is damaged or incomplete and cannot be read as a MOBI e-book";
+    }
+}
+
+} // namespace
+
+bool LooksLikeMobi(const unsigned char* data, size_t size)
+{
+    if (size < 78)
+        return false;
+    return memcmp(data + 60, "BOOKMOBI", 8) == 0 || memcmp(data + 60, "TEXtREAd", 8) == 0;
+}
+
+std::string ReplacePageBreaks(const std::string& markup)
+{
+    static const char open[] = "<mbp:pagebreak";
+    static const char close[] = "</mbp:pagebreak>";
+    static const char pageBreak[] = "<div style=\"page-break-before:always\"></div>";
+    std::string out;
+    out.reserve(markup.size() + 1024);
+    size_t pos = 0;
+    while (pos < markup.size()) {
+        const size_t lt = markup.find('<', pos);
+        if (lt == std::string::npos) {
+            out.append(markup, pos, std::string::npos);
+            break;
+        }
+        out.append(markup, pos, lt - pos);
+        const char* p = markup.c_str() + lt;
+        const size_t rest = markup.size() - lt;
+        if (rest >= sizeof close - 1 && strncasecmp(p, close, sizeof close - 1) == 0) {
+            pos = lt + sizeof close - 1;
+        } else if (rest >= sizeof open - 1 && strncasecmp(p, open, sizeof open - 1) == 0
+                   && (rest == sizeof open - 1 || strchr(" \t\r\n/>", p[sizeof open - 1]))) {
+            const size_t gt = markup.find('>', lt);
+            out += pageBreak;
+            pos = gt == std::string::npos ? markup.size() : gt + 1;
+        } else {
+            out += '<';
+            pos = lt + 1;
+        }
+    }
+    return out;
+}
+
+Status Decode(const unsigned char* data, size_t size, Book& book, std::string& reason)
+{
+    if (!LooksLikeMobi(data, size)) {
+        reason = "not a MOBI e-book (no Mobipocket or PalmDOC header)";
+        return Status::NotMobi;
+    }
+    MobiDataPtr m(mobi_init());
+    if (!m) {
+        reason = "not enough memory to read the book";
+        return Status::Damaged;
+    }
+    FILE* file = fmemopen(const_cast<unsigned char*>(data), size, "rb");
+    if (!file) {
+        reason = "not enough memory to read the book";
+        return Status::Damaged;
+    }
+    const MOBI_RET loaded = mobi_load_file(m.get(), file);
+    fclose(file);
+    if (loaded == MOBI_FILE_ENCRYPTED || (loaded == MOBI_SUCCESS && mobi_is_encrypted(m.get()))) {
+        reason = LoadFailure(MOBI_FILE_ENCRYPTED);
+        return Status::Protected;
+    }
+    if (loaded != MOBI_SUCCESS) {
+        reason = LoadFailure(loaded);
+        return loaded == MOBI_FILE_UNSUPPORTED ? Status::Unsupported : Status::Damaged;
+    }
+    if (mobi_is_replica(m.get())) {
+        reason = "print replica books (page scans) are not supported";
+        return Status::Unsupported;
+    }
+
+    RawmlPtr rawml(mobi_init_rawml(m.get()));
+    if (!rawml) {
+        reason = "not enough memory to read the book";
+        return Status::Damaged;
+    }
+    const MOBI_RET parsed = mobi_parse_rawml_opt(rawml.get(), m.get(), false, false, true);
+    if (parsed != MOBI_SUCCESS) {
+        reason = parsed == MOBI_FILE_ENCRYPTED ? LoadFailure(parsed) : LoadFailure(MOBI_DATA_CORRUPT);
+        return parsed == MOBI_FILE_ENCRYPTED ? Status::Protected : Status::Damaged;
+    }
+
+    book = Book{};
+    book.title = TakeString(mobi_meta_get_title(m.get()));
+    book.language = TakeString(mobi_meta_get_language(m.get()));
+    const bool kf8 = mobi_is_rawml_kf8(rawml.get());
+
+    size_t textBytes = 0;
+    for (const MOBIPart* part = rawml->markup; part; part = part->next) {
+        if (part->type != T_HTML || !part->data)
+            continue;
+        std::string markup(reinterpret_cast<const char*>(part->data), part->size);
+        textBytes += markup.size();
+        book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml",
+                                 kf8 ? std::move(markup) : ReplacePageBreaks(markup)});
+    }
+    if (book.chapters.empty() || textBytes == 0) {
+        reason = "the book holds no text";
+        return Status::Empty;
+    }
+    if (kf8) {
+        // Flow 0 is the text itself; the others are style sheets and pictures the parts link to.
+        for (const MOBIPart* part = rawml->flow; part; part = part->next) {
+            if (part->uid == 0 || !part->data || !IsResourceWanted(part->type))
+                continue;
+            book.others.push_back({FileName("flow", part->uid, part->type), MediaType(part->type),
+                                   std::string(reinterpret_cast<const char*>(part->data), part->size)});
+        }
+    }
+    for (const MOBIPart* part = rawml->resources; part; part = part->next) {
+        if (!part->data || !IsResourceWanted(part->type))
+            continue;
+        book.others.push_back({FileName("resource", part->uid, part->type), MediaType(part->type),
+                               std::string(reinterpret_cast<const char*>(part->data), part->size)});
+    }
+    return Status::Ok;
+}
+
+} // namespace mobibook

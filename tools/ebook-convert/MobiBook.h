@@ -1,0 +1,45 @@
+// Decoding of Mobipocket books (MOBI 6, KF8 and joint files) into the files of a
+// reflowable book: XHTML chapters, style sheets, pictures and fonts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mobibook {
+
+// One file of the decoded book, named the way the book's own markup refers to it.
+struct BookFile {
+    std::string name;      // "part00000.html", "flow00001.css", "resource00002.jpg"
+    std::string mediaType; // "application/xhtml+xml", "text/css", "image/jpeg", ...
+    std::string data;
+};
+
+struct Book {
+    std::string title;
+    std::string language;
+    std::vector<BookFile> chapters; // reading order
+    std::vector<BookFile> others;   // style sheets, pictures, fonts
+};
+
+// Outcome of Decode. Everything except Ok comes with a one-line reason.
+enum class Status {
+    Ok,
+    NotMobi,   // not a Palm database of a Mobipocket or PalmDOC book
+    Protected, // the text is encrypted (DRM)
+    Damaged,   // the records cannot be read or decoded
+    Empty,     // the book holds no text
+    Unsupported,
+};
+
+// True when the bytes start like a Mobipocket or PalmDOC database (type/creator at offset 60).
+bool LooksLikeMobi(const unsigned char* data, size_t size);
+
+// Decodes the book held in `data`. A joint file gives its KF8 part only, so the text is never
+// doubled. On failure `reason` holds a short sentence for the user.
+Status Decode(const unsigned char* data, size_t size, Book& book, std::string& reason);
+
+// Turns Mobipocket page-break elements into XHTML that asks for a new page.
+std::string ReplacePageBreaks(const std::string& markup);
+
+} // namespace mobibook

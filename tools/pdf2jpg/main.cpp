@@ -1,0 +1,260 @@
+// pdf2jpg [-r DPI] [-q QUALITY] [-j THREADS] INPUT.pdf PREFIX
+//
+// Renders every page of INPUT.pdf to PREFIX-NNNN.jpg. The numbers have equal width (at least
+// four digits, more when the book has 10,000 pages or more), so that name order is page order.
+// Pages are shared among worker threads, one per processor by default, each with a MuPDF context
+// of its own. Every image is written under a temporary name and renamed when complete. On any
+// failure the images written so far are removed, one line on standard error says why and the
+// exit status is non-zero.
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+#include <turbojpeg.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int dpi = 150;
+    int quality = 85;
+    int threads = 0; // 0: one per online processor
+    const char* input = nullptr;
+    std::string prefix;
+};
+
+struct Shared {
+    const Options* options = nullptr;
+    int pageCount = 0;
+    int digits = 4;
+    std::atomic<int> nextPage{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    std::string error;
+
+    void Fail(const std::string& message)
+    {
+        std::lock_guard<std::mutex> lock(errorLock);
+        if (error.empty())
+            error = message;
+        failed = true;
+    }
+};
+
+void Quiet(void*, const char*) {}
+
+// A PDF that MuPDF had to repair is damaged (cut short, say): its pages may be missing or
+// blank, so it is refused rather than rendered.
+bool WasRepaired(fz_context* ctx, fz_document* doc)
+{
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    return pdf && pdf_was_repaired(ctx, pdf);
+}
+
+fz_context* NewContext()
+{
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (ctx) {
+        fz_set_warning_callback(ctx, Quiet, nullptr);
+        fz_set_error_callback(ctx, Quiet, nullptr);
+        fz_register_document_handlers(ctx);
+    }
+    return ctx;
+}
+
+std::string ImageName(const Shared& shared, int page)
+{
+    char number[32];
+    snprintf(number, sizeof number, "-%0*d.jpg", shared.digits, page + 1);
+    return shared.options->prefix + number;
+}
+
+bool WriteFile(const std::string& path, const unsigned char* data, unsigned long size, std::string& error)
+{
+    const std::string temp = path + ".part";
+    FILE* f = fopen(temp.c_str(), "wb");
+    if (!f) {
+        error = "cannot create " + temp + ": " + strerror(errno);
+        return false;
+    }
+    const bool written = fwrite(data, 1, size, f) == size;
+    const bool closed = fclose(f) == 0;
+    if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Renders pages until none are left. MuPDF errors arrive by longjmp, so the MuPDF calls keep
+// to plain pointers and the C++ work happens between them.
+void Worker(Shared& shared)
+{
+    const Options& options = *shared.options;
+    fz_context* ctx = NewContext();
+    tjhandle jpeg = tjInitCompress();
+    if (!ctx || !jpeg) {
+        shared.Fail("not enough memory to start rendering");
+        if (ctx)
+            fz_drop_context(ctx);
+        if (jpeg)
+            tjDestroy(jpeg);
+        return;
+    }
+    fz_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) doc = fz_open_document(ctx, options.input);
+    fz_catch(ctx)
+    {
+        shared.Fail(std::string("cannot open ") + options.input + ": " + fz_caught_message(ctx));
+    }
+
+    const fz_matrix scale = fz_scale(options.dpi / 72.0f, options.dpi / 72.0f);
+    while (doc && !shared.failed) {
+        const int page = shared.nextPage++;
+        if (page >= shared.pageCount)
+            break;
+        fz_pixmap* pix = nullptr;
+        fz_var(pix);
+        fz_try(ctx) pix = fz_new_pixmap_from_page_number(ctx, doc, page, scale, fz_device_rgb(ctx), 0);
+        fz_catch(ctx)
+        {
+            shared.Fail("cannot render page " + std::to_string(page + 1) + ": " + fz_caught_message(ctx));
+            break;
+        }
+        unsigned char* jpegData = nullptr;
+        unsigned long jpegSize = 0;
+        const int compressed = tjCompress2(jpeg, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix),
+                                           static_cast<int>(fz_pixmap_stride(ctx, pix)),
+                                           fz_pixmap_height(ctx, pix), TJPF_RGB, &jpegData, &jpegSize,
+                                           TJSAMP_420, options.quality, 0);
+        fz_drop_pixmap(ctx, pix);
+        if (WasRepaired(ctx, doc))
+            shared.Fail(std::string(options.input) + " is damaged");
+        std::string error;
+        if (compressed != 0)
+            shared.Fail("cannot encode page " + std::to_string(page + 1) + ": " + tjGetErrorStr2(jpeg));
+        else if (!WriteFile(ImageName(shared, page), jpegData, jpegSize, error))
+            shared.Fail(error);
+        tjFree(jpegData);
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    tjDestroy(jpeg);
+}
+
+int CountPages(const char* input, std::string& error)
+{
+    fz_context* ctx = NewContext();
+    if (!ctx) {
+        error = "not enough memory to start rendering";
+        return -1;
+    }
+    fz_document* doc = nullptr;
+    int pages = -1;
+    fz_var(doc);
+    fz_var(pages);
+    fz_try(ctx)
+    {
+        doc = fz_open_document(ctx, input);
+        if (fz_needs_password(ctx, doc))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the document is password-protected");
+        pages = fz_count_pages(ctx, doc);
+        if (WasRepaired(ctx, doc))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the file is damaged");
+    }
+    fz_always(ctx) fz_drop_document(ctx, doc);
+    fz_catch(ctx) error = std::string("cannot open ") + input + ": " + fz_caught_message(ctx);
+    fz_drop_context(ctx);
+    return pages;
+}
+
+bool ParseNumber(const char* text, int low, int high, int& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = strtol(text, &end, 10);
+    if (errno || !end || *end || end == text || value < low || value > high)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+[[noreturn]] void Usage()
+{
+    fprintf(stderr, "usage: pdf2jpg [-r DPI] [-q QUALITY] [-j THREADS] INPUT.pdf PREFIX\n");
+    exit(2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    int opt;
+    while ((opt = getopt(argc, argv, "r:q:j:")) != -1) {
+        bool ok = false;
+        switch (opt) {
+        case 'r': ok = ParseNumber(optarg, 10, 1200, options.dpi); break;
+        case 'q': ok = ParseNumber(optarg, 1, 100, options.quality); break;
+        case 'j': ok = ParseNumber(optarg, 1, 256, options.threads); break;
+        default: break;
+        }
+        if (!ok)
+            Usage();
+    }
+    if (argc - optind != 2)
+        Usage();
+    options.input = argv[optind];
+    options.prefix = argv[optind + 1];
+
+    std::string error;
+    Shared shared;
+    shared.options = &options;
+    shared.pageCount = CountPages(options.input, error);
+    if (shared.pageCount < 0) {
+        fprintf(stderr, "pdf2jpg: %s\n", error.c_str());
+        return 1;
+    }
+    if (shared.pageCount == 0) {
+        fprintf(stderr, "pdf2jpg: %s has no pages\n", options.input);
+        return 1;
+    }
+    for (int n = shared.pageCount; n >= 10000; n /= 10)
+        ++shared.digits;
+
+    int threads = options.threads;
+    if (threads == 0) {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        threads = online > 0 ? static_cast<int>(online) : 1;
+    }
+    threads = std::min(threads, shared.pageCount);
+    std::vector<std::thread> workers;
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back(Worker, std::ref(shared));
+    Worker(shared);
+    for (std::thread& t : workers)
+        t.join();
+
+    if (shared.failed) {
+        // A half-rendered book must never pass for a whole one.
+        for (int page = 0; page < shared.pageCount; ++page) {
+            const std::string name = ImageName(shared, page);
+            unlink(name.c_str());
+            unlink((name + ".part").c_str());
+        }
+        fprintf(stderr, "pdf2jpg: %s\n", shared.error.c_str());
+        return 1;
+    }
+    return 0;
+}
