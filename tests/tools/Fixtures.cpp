@@ -1,0 +1,69 @@
+#include "Fixtures.h"
+
+#include "MobiWriter.h"
+
+#include <QStringList>
+
+QString ChapterParagraph(int chapter, int number)
+{
+    return QStringLiteral("Paragraph %1 of chapter %2 tells of the river, the ferry and the weather on the "
+                          "crossing; it is long enough to wrap over several lines of the page.")
+        .arg(number)
+        .arg(chapter);
+}
+
+QByteArray ChapterBook(int chapters, const QString& language)
+{
+    QString html = QStringLiteral("<html><head></head><body>");
+    for (int c = 1; c <= chapters; ++c) {
+        if (c > 1)
+            html += QStringLiteral("<mbp:pagebreak/>");
+        html += QStringLiteral("<h2>Chapter %1</h2>").arg(c);
+        for (int p = 1; p <= c; ++p)
+            html += QStringLiteral("<p>%1</p>").arg(ChapterParagraph(c, p));
+    }
+    html += QStringLiteral("</body></html>");
+    mobiwrite::MobiBookSource book;
+    book.title = "Chapters";
+    book.author = "Brindlework tests";
+    book.language = language.toStdString();
+    book.html = html.toStdString();
+    const std::string bytes = mobiwrite::WriteMobi(book);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray ProtectedBook()
+{
+    QByteArray bytes = ChapterBook(1);
+    // Record 0 starts where the first entry of the record list points; its PalmDOC header
+    // carries the encryption type at offset 12 (2: Mobipocket DRM).
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const int record0 = (p[78] << 24) | (p[79] << 16) | (p[80] << 8) | p[81];
+    bytes[record0 + 12] = 0;
+    bytes[record0 + 13] = 2;
+    return bytes;
+}
+
+QByteArray BlankPdf(int pages)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(i + 3) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    for (int i = 0; i < pages; ++i)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}

@@ -1,0 +1,33 @@
+// Running the built tools as processes, and comparing the text of books with the text of PDFs.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct ToolResult {
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs `program` with `arguments` in `workFolder` (the current folder when empty) and waits.
+ToolResult RunTool(const QString& program, const QStringList& arguments, const QString& workFolder = {});
+
+// Letters and digits of `text` only, ligatures split (NFKC): the same words compare equal
+// whatever the line breaks, hyphenation and list bullets of a layout.
+QString LettersOnly(const QString& text);
+
+// The text of a PDF as pdftotext extracts it (UTF-8), or an empty string on failure.
+QString PdfText(const QString& pdfPath);
+
+// The number of pages of a PDF as pdfinfo reports it, -1 on failure.
+int PdfPageCount(const QString& pdfPath);
+
+// The text blocks (paragraphs, headings, list items, ...) of XHTML or HTML markup, in order,
+// each reduced to LettersOnly; blocks with fewer than 4 letters are left out.
+QStringList MarkupBlocks(const QByteArray& markup);
+
+// Files of `folder` whose names match `pattern`, sorted by name.
+QStringList FilesIn(const QString& folder, const QString& pattern);
