@@ -66,6 +66,9 @@ public:
     void Option2_Click();
     void Text1_Change();
 
+    // "Start Converting": the conversion run.
+    void PushButton2_Click();
+
     // Closing the window ends the program at once.
     void Form_Unload();
 

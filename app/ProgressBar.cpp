@@ -13,6 +13,7 @@ void ProgressBar::SetValue(double v)
         return;
     value = v;
     update();
+    emit Changed();
 }
 
 void ProgressBar::SetText(const QString& t)
@@ -21,6 +22,7 @@ void ProgressBar::SetText(const QString& t)
         return;
     text = t;
     update();
+    emit Changed();
 }
 
 void ProgressBar::paintEvent(QPaintEvent*)

@@ -15,6 +15,10 @@ public:
     QString Text() const { return text; }
     void SetText(const QString& t);
 
+signals:
+    // The value or the text changed.
+    void Changed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

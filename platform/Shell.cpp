@@ -1,5 +1,8 @@
 #include "platform/Shell.h"
 
+#include "platform/Process.h"
+#include "platform/VbError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,30 +34,52 @@ QStringList SplitParameters(const QString& parameters)
     return args;
 }
 
-int ShellExecute(const QString& file, const QString& parameters, const QString& directory)
-{
-    QString path = file;
-    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
-        path = path.mid(1, path.size() - 2);
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QFileInfo(info.absolutePath()).isDir() ? shellResult::FileNotFound : shellResult::PathNotFound;
-    const QString workDir = QFileInfo(directory).isDir() ? directory : QDir::rootPath();
+namespace {
 
-    if (info.isFile() && info.isExecutable()) {
-        if (::access(QFile::encodeName(path).constData(), X_OK) != 0)
-            return shellResult::AccessDenied;
-        return QProcess::startDetached(info.absoluteFilePath(), SplitParameters(parameters), workDir)
-                   ? shellResult::Opened
-                   : shellResult::BadFormat;
-    }
-    if (!info.isReadable())
-        return shellResult::AccessDenied;
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return shellResult::NoAssociation;
-    return QProcess::startDetached(opener, {info.absoluteFilePath()}, workDir) ? shellResult::Opened
-                                                                                : shellResult::NoAssociation;
+QString Unquoted(const QString& file)
+{
+    if (file.size() >= 2 && file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')))
+        return file.mid(1, file.size() - 2);
+    return file;
 }
 
-void OpenWithDesktop(const QString& path) { ShellExecute(path, QString(), QDir::rootPath()); }
+ShellStart Start(const CommandLine& command, const QString& directory, int failure)
+{
+    try {
+        return {shellResult::Opened, StartProcess(command, directory)};
+    } catch (const VbError& e) {
+        if (e.Number == vbErr::PathNotFound)
+            return {shellResult::PathNotFound, 0};
+        if (e.Number == vbErr::PermissionDenied)
+            return {shellResult::AccessDenied, 0};
+        return {failure, 0};
+    }
+}
+
+} // namespace
+
+ShellStart ShellExecute(const QString& file, const QString& parameters, const QString& directory)
+{
+    const QString path = Unquoted(file);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return {QFileInfo(info.absolutePath()).isDir() ? shellResult::FileNotFound : shellResult::PathNotFound, 0};
+    if (!directory.isEmpty() && !QFileInfo(directory).isDir())
+        return {shellResult::PathNotFound, 0};
+
+    if (info.isFile() && info.isExecutable())
+        return Start({info.absoluteFilePath(), SplitParameters(parameters), {}}, directory, shellResult::BadFormat);
+    if (!info.isReadable())
+        return {shellResult::AccessDenied, 0};
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return {shellResult::NoAssociation, 0};
+    return Start({opener, {info.absoluteFilePath()}, {}}, directory, shellResult::NoAssociation);
+}
+
+void OpenWithDesktop(const QString& path)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        QProcess::startDetached(opener, {QFileInfo(Unquoted(path)).absoluteFilePath()}, QDir::rootPath());
+}

@@ -2,6 +2,8 @@
 // (read-only entries included).
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include <QString>
 #include <QTemporaryDir>
 

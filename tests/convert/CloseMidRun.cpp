@@ -1,0 +1,63 @@
+// Starts a run whose converter sleeps, closes the window as soon as the converter runs, and must
+// end at once with status 0. Usage: close_mid_run FOLDER (the book and the converter's pid file go
+// there). Reaching the end of main is a fault.
+#include "FakeTools.h"
+#include "app/Form1.h"
+#include "convert/modProcess.h"
+#include "filelist/ListView.h"
+#include "platform/AppInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString work = folder + QStringLiteral("/work");
+    QDir().mkpath(work);
+    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TEMP", QFile::encodeName(work));
+    qputenv("HOME", QFile::encodeName(folder));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    AppInfo::SetProgramFolder(folder + QStringLiteral("/program"));
+    InstallFakePageScript(AppInfo::ProgramFolder());
+    InstallEngine(AppInfo::ProgramFolder());
+    SetEmbeddedArchive(FakeConverterArchive());
+    modProcess::SetPollInterval(10);
+
+    QFile book(folder + QStringLiteral("/a.mobi"));
+    if (!book.open(QIODevice::WriteOnly))
+        return 2;
+    book.write("sleep\n");
+    book.close();
+
+    Form1 form;
+    form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
+    form.ListView1->Append(book.fileName());
+    form.Text1->setText(folder);
+    form.show();
+
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QFile::exists(book.fileName() + QStringLiteral(".pid")))
+            form.close();
+    });
+    watch.start(10);
+    QTimer::singleShot(0, &form, [&form] {
+        form.PushButton2_Click();
+        std::puts("run finished");
+        std::exit(3);
+    });
+    app.exec();
+    std::puts("event loop left");
+    return 4;
+}

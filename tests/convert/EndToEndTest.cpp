@@ -1,0 +1,125 @@
+// The whole run with the program's real pieces: the embedded converter unpacked by the engine, the
+// installation's ps folder, on books of the shared corpus.
+#include "app/Form1.h"
+#include "app/OptionButton.h"
+#include "convert/modProcess.h"
+#include "filelist/ListView.h"
+#include "platform/AppInfo.h"
+#include "platform/LoadResData.h"
+#include "support/FakeDialogs.h"
+#include "support/TestFolder.h"
+#include "unzip/cUnzip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString corpus = QStringLiteral(BRINDLE_CORPUS_DIR);
+
+// The page count of `book` as the embedded converter lays it out (pdfinfo reads the PDF).
+int PageCount(const QString& book)
+{
+    TestFolder t;
+    QFile archive(t / QStringLiteral("c.zip"));
+    if (!archive.open(QIODevice::WriteOnly))
+        return -1;
+    archive.write(LoadResData(101, QStringLiteral("CUSTOM")));
+    archive.close();
+    cUnzip unzip;
+    unzip.ZipFile(archive.fileName());
+    unzip.UseFolderNames(true);
+    unzip.UnzipFolder(t / QStringLiteral("c"));
+    unzip.Unzip();
+    QProcess convert;
+    convert.start(t / QStringLiteral("c/ebook-convert"), {book, t / QStringLiteral("b.pdf")});
+    if (!convert.waitForFinished(120000) || convert.exitCode() != 0)
+        return -1;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {t / QStringLiteral("b.pdf")});
+    info.waitForFinished();
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAll()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(corpus).isDir())
+            GTEST_SKIP() << "no corpus at " << corpus.toStdString();
+        AppInfo::SetProgramFolder(QStringLiteral(BRINDLE_APP_DIR));
+        modProcess::SetPollInterval(20);
+        qputenv("TEMP", QFile::encodeName(work.Path()));
+        form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
+    }
+    void TearDown() override
+    {
+        AppInfo::SetProgramFolder(QString());
+        modProcess::SetPollInterval(100);
+        qunsetenv("TEMP");
+    }
+    // Every image of `stem` in `folder` is a JPEG, numbered from 001 without a gap; answers the count.
+    int CheckImages(const QString& folder, const QString& stem)
+    {
+        const QStringList names = QDir(folder).entryList({stem + QStringLiteral("-*.jpg")}, QDir::Files, QDir::Name);
+        for (int k = 1; k <= names.size(); ++k) {
+            const QString name = stem + QStringLiteral("-%1.jpg").arg(k, 3, 10, QLatin1Char('0'));
+            EXPECT_TRUE(names.contains(name)) << name.toStdString();
+            QImage page(folder + QLatin1Char('/') + name);
+            EXPECT_FALSE(page.isNull()) << name.toStdString();
+            EXPECT_GT(page.width(), 300);
+        }
+        return static_cast<int>(names.size());
+    }
+
+    TestFolder work, out, shelf;
+    FakeDialogs dialogs;
+    Form1 form;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, IntoTheChosenFolder)
+{
+    for (const char* name : {"quickstart_deu_mobi6.mobi", "pictures_mobi6.mobi"})
+        form.ListView1->Append(corpus + QLatin1Char('/') + QString::fromUtf8(name));
+    form.Text1->setText(out.Path() + QLatin1Char('/'));
+    form.PushButton2_Click();
+    ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MsgBoxes[0].Prompt, QStringLiteral("Done."));
+    EXPECT_EQ(CheckImages(out.Path(), QStringLiteral("quickstart_deu_mobi6")),
+              PageCount(corpus + QStringLiteral("/quickstart_deu_mobi6.mobi")));
+    EXPECT_EQ(CheckImages(out.Path(), QStringLiteral("pictures_mobi6")),
+              PageCount(corpus + QStringLiteral("/pictures_mobi6.mobi")));
+    EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("ps")});
+}
+
+TEST_F(EndToEnd, BesideEachSource)
+{
+    const QString book = shelf / QStringLiteral("Die Schnellstart.Anleitung.mobi");
+    ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("/quickstart_deu_mobi6.mobi"), book));
+    const QString ownPdf = shelf.WriteFile(QStringLiteral("Die Schnellstart.Anleitung.pdf"), "the user's own");
+    const QString damaged = shelf / QStringLiteral("truncated.mobi");
+    ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("/truncated.mobi"), damaged));
+    form.ListView1->Append(book);
+    form.ListView1->Append(damaged);
+    form.Option2->setChecked(true);
+    form.PushButton2_Click();
+    EXPECT_GT(CheckImages(shelf.Path(), QStringLiteral("Die Schnellstart.Anleitung")), 0);
+    QFile pdf(ownPdf);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll(), QByteArray("the user's own"));
+    ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
+    EXPECT_TRUE(dialogs.MsgBoxes[0].Prompt.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 2):\n") + damaged +
+                                                      QStringLiteral(" - the converter failed: ")))
+        << dialogs.MsgBoxes[0].Prompt.toStdString();
+    EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("ps")});
+}

@@ -1,0 +1,83 @@
+#include "FakeTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <zip.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char converterScript[] = R"(#!/bin/sh
+book="$1"; pdf="$2"
+echo "$book" >> "$(dirname "$pdf")/../order.log"
+read -r what count < "$book"
+case "$what" in
+  fail) echo "reading the book" >&2; echo "not a MOBI book: $book" >&2; exit 3 ;;
+  silent) exit 0 ;;
+  broken) echo "broken" > "$pdf"; exit 0 ;;
+  sleep) echo $$ > "$book.pid"; sleep 30; exit 0 ;;
+esac
+echo "pages $count" > "$pdf"
+)";
+
+const char pageScript[] = R"(#!/bin/sh
+read -r what count < current.pdf
+[ "$what" = pages ] || exit 1
+i=1
+while [ "$i" -le "$count" ]; do
+  echo "page $i of $count" > "current-$(printf %04d "$i").jpg"
+  i=$((i + 1))
+done
+rm current.pdf
+)";
+
+void WriteExecutable(const QString& path, const char* text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
+    f.close();
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
+QByteArray FakeConverterArchive()
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(target);
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    zip_source_t* script = zip_source_buffer(archive, converterScript, sizeof converterScript - 1, 0);
+    const zip_int64_t index = zip_file_add(archive, "ebook-convert", script, ZIP_FL_OVERWRITE);
+    zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                     static_cast<zip_uint32_t>(S_IFREG | 0755) << 16);
+    zip_close(archive);
+    QByteArray bytes;
+    zip_source_open(target);
+    char chunk[4096];
+    zip_int64_t n;
+    while ((n = zip_source_read(target, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<qsizetype>(n));
+    zip_source_close(target);
+    zip_source_free(target);
+    return bytes;
+}
+
+void InstallFakePageScript(const QString& programFolder)
+{
+    WriteExecutable(programFolder + QStringLiteral("/ps/pdf2tiff.sh"), pageScript);
+}
+
+void InstallEngine(const QString& programFolder)
+{
+    QFile::copy(QStringLiteral(BRINDLE_APP_DIR "/libvbuzip10.so"), programFolder + QStringLiteral("/libvbuzip10.so"));
+}
+
+QString WriteBook(const TestFolder& folder, const QString& relative, const QByteArray& behaviour)
+{
+    return folder.WriteFile(relative, behaviour + '\n');
+}
