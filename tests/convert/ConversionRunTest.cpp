@@ -25,27 +25,13 @@
 
 namespace {
 
-class Run : public ::testing::Test {
+class Run : public StandInInstallation {
 protected:
     void SetUp() override
     {
-        modProcess::SetPollInterval(5);
-        SetPageWaitLimit(1500);
-        AppInfo::SetProgramFolder(program.Path());
-        InstallFakePageScript(program.Path());
-        InstallEngine(program.Path());
-        SetEmbeddedArchive(FakeConverterArchive());
-        work = root.MakeFolder(QStringLiteral("work"));
-        QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("TEMP", QFile::encodeName(work));
+        StandInInstallation::SetUp();
         form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
         form.Text1->setText(out.Path() + QLatin1Char('/'));
-    }
-    void TearDown() override
-    {
-        modProcess::SetPollInterval(100);
-        AppInfo::SetProgramFolder(QString());
-        qunsetenv("TEMP");
     }
     QString Book(const QString& relative, const QByteArray& behaviour)
     {
@@ -83,8 +69,7 @@ protected:
         return texts;
     }
 
-    TestFolder program, root, books, out;
-    QString work;
+    TestFolder books, out;
     FakeDialogs dialogs;
     Form1 form;
 };

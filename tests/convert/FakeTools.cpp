@@ -1,5 +1,9 @@
 #include "FakeTools.h"
 
+#include "convert/PDF.h"
+#include "convert/modProcess.h"
+#include "platform/AppInfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <zip.h>
@@ -80,4 +84,25 @@ void InstallEngine(const QString& programFolder)
 QString WriteBook(const TestFolder& folder, const QString& relative, const QByteArray& behaviour)
 {
     return folder.WriteFile(relative, behaviour + '\n');
+}
+
+void StandInInstallation::SetUp()
+{
+    modProcess::SetPollInterval(5);
+    SetPageWaitLimit(1500);
+    AppInfo::SetProgramFolder(program.Path());
+    InstallFakePageScript(program.Path());
+    InstallEngine(program.Path());
+    SetEmbeddedArchive(FakeConverterArchive());
+    work = root.MakeFolder(QStringLiteral("work"));
+    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TEMP", QFile::encodeName(work));
+}
+
+void StandInInstallation::TearDown()
+{
+    modProcess::SetPollInterval(100);
+    SetPageWaitLimit(5000);
+    AppInfo::SetProgramFolder(QString());
+    qunsetenv("TEMP");
 }

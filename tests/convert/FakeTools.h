@@ -9,6 +9,8 @@
 
 #include "support/TestFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,3 +28,14 @@ void SetEmbeddedArchive(const QByteArray& bytes);
 
 // Writes a book whose content tells the stand-ins what to do.
 QString WriteBook(const TestFolder& folder, const QString& relative, const QByteArray& behaviour);
+
+// An installation with the stand-in page script and the build's engine as the program folder, a
+// private work folder (root/work) as TEMP, and short polls; all restored afterwards.
+class StandInInstallation : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TestFolder program, root;
+    QString work;
+};

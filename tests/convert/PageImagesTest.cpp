@@ -19,25 +19,11 @@ QByteArray Read(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class PageImages : public ::testing::Test {
+class PageImages : public StandInInstallation {
 protected:
-    void SetUp() override
-    {
-        modProcess::SetPollInterval(5);
-        SetPageWaitLimit(1500);
-        AppInfo::SetProgramFolder(program.Path());
-        InstallFakePageScript(program.Path());
-        qputenv("TEMP", QFile::encodeName(work.Path()));
-    }
-    void TearDown() override
-    {
-        modProcess::SetPollInterval(100);
-        AppInfo::SetProgramFolder(QString());
-        qunsetenv("TEMP");
-    }
-    QString Pdf(const QByteArray& content) { return work.WriteFile(QStringLiteral("converted.pdf"), content + '\n'); }
+    QString Pdf(const QByteArray& content) { return root.WriteFile(QStringLiteral("work/converted.pdf"), content + '\n'); }
 
-    TestFolder program, work, out;
+    TestFolder out;
     FakeDialogs dialogs;
 };
 
@@ -46,14 +32,14 @@ protected:
 TEST_F(PageImages, ImagesGetTheirNumberedNamesInPageOrder)
 {
     // An image an interrupted stage left behind must not become a page of this book.
-    work.WriteFile(QStringLiteral("ps/current-0099.jpg"), "stale");
+    root.WriteFile(QStringLiteral("work/ps/current-0099.jpg"), "stale");
     const QString pdf = Pdf("pages 3");
     EXPECT_EQ(PDF_To_JPG(pdf, out.Path() + QLatin1Char('/'), QStringLiteral("My.Novel")), 3);
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(Read(out / QStringLiteral("My.Novel-00%1.jpg").arg(k)), QStringLiteral("page %1 of 3\n").arg(k).toUtf8());
     EXPECT_EQ(QDir(out.Path()).entryList(QDir::Files).size(), 3);
     EXPECT_FALSE(QFile::exists(pdf)) << "the intermediate PDF goes";
-    EXPECT_TRUE(QDir(work / QStringLiteral("ps")).entryList({QStringLiteral("current*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(work + QStringLiteral("/ps")).entryList({QStringLiteral("current*")}, QDir::Files).isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the application pointer is back to the default";
     EXPECT_TRUE(dialogs.MsgBoxes.isEmpty());
 }
@@ -72,7 +58,7 @@ TEST_F(PageImages, AFailingScriptFailsTheBookWithinTheBound)
     EXPECT_EQ(PDF_To_JPG(Pdf("broken"), out.Path() + QLatin1Char('/'), QStringLiteral("x")), 0);
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_TRUE(QDir(out.Path()).entryList(QDir::Files).isEmpty());
-    EXPECT_FALSE(QFile::exists(work / QStringLiteral("ps/current.pdf"))) << "cleaned up";
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/ps/current.pdf"))) << "cleaned up";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

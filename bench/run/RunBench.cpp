@@ -1,0 +1,58 @@
+// Converts one book the way a user does (the list, "Start Converting", "Done.") with the program's
+// real pieces, on the offscreen platform, and prints the seconds from the click to "Done.".
+// Usage: run_bench BOOK OUTPUT_FOLDER
+#include "app/Form1.h"
+#include "filelist/ListView.h"
+#include "platform/AppInfo.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <cstdio>
+
+namespace {
+
+// Answers every message box with OK and remembers the last text.
+class AnswerOk : public Dialogs {
+public:
+    int MsgBox(const QString& prompt, int, const QString&) override
+    {
+        last = prompt;
+        return vb::OK;
+    }
+    QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
+    QString BrowseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString OpenFiles(QWidget*, const QString&, const QString&, int) override { return {}; }
+    QString last;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: run_bench BOOK OUTPUT_FOLDER\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppInfo::SetProgramFolder(QStringLiteral(BRINDLE_APP_DIR));
+    AnswerOk answers;
+    SetDialogs(&answers);
+
+    Form1 form;
+    form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
+    form.ListView1->Append(QString::fromLocal8Bit(argv[1]));
+    form.Text1->setText(QString::fromLocal8Bit(argv[2]));
+
+    QElapsedTimer clock;
+    clock.start();
+    form.PushButton2_Click();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("%.3f\n", seconds);
+    std::fprintf(stderr, "%s\n", qPrintable(answers.last));
+    SetDialogs(nullptr);
+    return answers.last == QLatin1String("Done.") ? 0 : 1;
+}
