@@ -29,24 +29,6 @@ TEST_P(Passwords, TheRightPasswordExtractsAndIsReusedForLaterMembers)
     EXPECT_EQ(calls.passwordMembers, (std::vector<std::string>{"one.txt"}));
 }
 
-TEST_P(Passwords, AWrongPasswordIsAskedAgainThreeTimes)
-{
-    // A wrong traditional password passes the one-byte check in 1 of 256 archives.
-    if (GetParam() == ZIP_EM_TRAD_PKWARE)
-        GTEST_SKIP() << "traditional encryption cannot always tell a wrong password";
-    WriteArchive({Secret("one.txt", "first\n", "right")});
-    calls.passwords = {"wrong", "also wrong", "still wrong", "right"};
-    EXPECT_EQ(Extract(), VBUZIP_BAD_PASSWORD);
-    EXPECT_EQ(calls.passwordMembers.size(), 3u);
-    EXPECT_FALSE(QFileInfo::exists(Out("one.txt")));
-    EXPECT_NE(Messages().find("incorrect password"), std::string::npos);
-
-    calls = {};
-    calls.passwords = {"wrong", "right"};
-    EXPECT_EQ(Extract(), VBUZIP_OK);
-    EXPECT_EQ(ReadOut("one.txt"), "first\n");
-}
-
 TEST_P(Passwords, ARefusedPasswordSkipsOnlyTheEncryptedMembers)
 {
     WriteArchive({Secret("one.txt", "first\n", "pw"), {"plain.txt", "plain\n"}});
@@ -69,5 +51,23 @@ TEST_P(Passwords, TestZipNeedsThePasswordToo)
 
 INSTANTIATE_TEST_SUITE_P(Methods, Passwords, ::testing::Values(ZIP_EM_TRAD_PKWARE, ZIP_EM_AES_256),
                          [](const auto& info) { return info.param == ZIP_EM_TRAD_PKWARE ? "Traditional" : "Aes256"; });
+
+// AES only: a wrong traditional password passes its one-byte check in 1 of 256 archives.
+TEST_F(EngineTest, AWrongPasswordIsAskedAgainThreeTimes)
+{
+    if (!TestArchive::CanEncrypt(ZIP_EM_AES_256))
+        GTEST_SKIP() << "libzip without AES";
+    WriteArchive({TestArchive::Encrypted("one.txt", "first\n", "right")});
+    calls.passwords = {"wrong", "also wrong", "still wrong", "right"};
+    EXPECT_EQ(Extract(), VBUZIP_BAD_PASSWORD);
+    EXPECT_EQ(calls.passwordMembers.size(), 3u);
+    EXPECT_FALSE(QFileInfo::exists(Out("one.txt")));
+    EXPECT_NE(Messages().find("incorrect password"), std::string::npos);
+
+    calls = {};
+    calls.passwords = {"wrong", "right"};
+    EXPECT_EQ(Extract(), VBUZIP_OK);
+    EXPECT_EQ(ReadOut("one.txt"), "first\n");
+}
 
 } // namespace

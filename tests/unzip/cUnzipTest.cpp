@@ -385,9 +385,9 @@ TEST_F(UnzipObject, AMissingEngineIsRaisedWithTheBindingsSource)
 
 TEST_F(UnzipObject, ALibraryWithoutTheEntryPointIsRaised)
 {
-    // Any shared library that is not the engine: the test's own copy of libzip.
+    // Any shared library that is not the engine.
     const QString fake = folder.MakeFolder("fake");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BRINDLE_LIBZIP_PATH), fake + QStringLiteral("/libvbuzip10.so")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OTHER_LIBRARY_PATH), fake + QStringLiteral("/libvbuzip10.so")));
     AppInfo::SetProgramFolder(fake);
     cUnzip unzip;
     unzip.ZipFile(Archive({{"a.txt", "a"}}));
