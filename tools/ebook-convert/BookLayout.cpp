@@ -11,6 +11,10 @@ namespace booklayout {
 const char* const PageStyle =
     "@page { margin: 36pt 36pt 36pt 36pt !important; }\n"
     "img { max-width: 100%; }\n"
+    // The built-in faces by name: MuPDF then finds them among the faces already loaded, where
+    // a generic family (serif, monospace) is looked up again for every element.
+    "body { font-family: \"Charis SIL\", serif; }\n"
+    "pre, code, tt, kbd, samp { font-family: Courier, monospace; }\n"
     // The presentational attributes of Mobipocket 6 markup.
     "[align=center] { text-align: center; }\n"
     "[align=right] { text-align: right; }\n"

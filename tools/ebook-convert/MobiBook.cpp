@@ -2,8 +2,10 @@
 
 #include <mobi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -68,6 +70,26 @@ const char* LoadFailure(MOBI_RET ret)
     }
 }
 
+uint32_t Read32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
+// The Palm database's record list must lie inside the file, with record offsets in order: the
+// MOBI library sizes its buffers from the differences of neighbouring offsets, and a damaged
+// list would make it ask for gigabytes.
+bool RecordListIsSound(const unsigned char* data, size_t size)
+{
+    const size_t count = (size_t(data[76]) << 8) | data[77];
+    if (count == 0 || 78 + 8 * count > size)
+        return false;
+    uint32_t previous = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t offset = Read32(data + 78 + 8 * i);
+        if (offset < previous || offset > size)
+            return false;
+        previous = offset;
+    }
+    return true;
+}
+
 } // namespace
 
 bool LooksLikeMobi(const unsigned char* data, size_t size)
@@ -109,11 +131,103 @@ std::string ReplacePageBreaks(const std::string& markup)
     return out;
 }
 
+namespace {
+
+bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
+{
+    const size_t n = strlen(prefix);
+    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
+}
+
+bool IsVoidElement(const std::string& name)
+{
+    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                        "link", "meta", "param", "source", "track", "wbr"};
+    for (const char* n : names)
+        if (strcasecmp(name.c_str(), n) == 0)
+            return true;
+    return false;
+}
+
+bool HasContent(const std::string& text, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (!isspace(static_cast<unsigned char>(text[i])))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> SplitAtPageBreaks(const std::string& markup)
+{
+    const size_t bodyTag = markup.find("<body");
+    const size_t bodyEnd = markup.rfind("</body");
+    const size_t bodyOpen = bodyTag == std::string::npos ? std::string::npos : markup.find('>', bodyTag);
+    if (bodyOpen == std::string::npos || bodyEnd == std::string::npos || bodyEnd < bodyOpen)
+        return {markup};
+    const std::string head = markup.substr(0, bodyOpen + 1);
+    const std::string tail = markup.substr(bodyEnd);
+
+    std::vector<std::pair<size_t, size_t>> cuts; // where each top-level page break starts and ends
+    int depth = 0;
+    size_t pos = bodyOpen + 1;
+    while (pos < bodyEnd) {
+        const size_t lt = markup.find('<', pos);
+        if (lt == std::string::npos || lt >= bodyEnd)
+            break;
+        if (StartsWithNoCase(markup, lt, "<!--")) {
+            const size_t end = markup.find("-->", lt);
+            pos = end == std::string::npos ? bodyEnd : end + 3;
+            continue;
+        }
+        const size_t gt = markup.find('>', lt);
+        if (gt == std::string::npos || gt > bodyEnd)
+            break;
+        pos = gt + 1;
+        if (StartsWithNoCase(markup, lt, "<mbp:pagebreak") || StartsWithNoCase(markup, lt, "</mbp:pagebreak")) {
+            if (depth == 0 && markup[lt + 1] != '/')
+                cuts.emplace_back(lt, gt + 1);
+            continue;
+        }
+        const bool closing = markup[lt + 1] == '/';
+        if (markup[lt + 1] == '!' || markup[lt + 1] == '?' || markup[gt - 1] == '/')
+            continue;
+        size_t nameEnd = lt + (closing ? 2 : 1);
+        while (nameEnd < gt && !isspace(static_cast<unsigned char>(markup[nameEnd])) && markup[nameEnd] != '/')
+            ++nameEnd;
+        const std::string name = markup.substr(lt + (closing ? 2 : 1), nameEnd - lt - (closing ? 2 : 1));
+        if (IsVoidElement(name))
+            continue;
+        depth += closing ? -1 : 1;
+        if (depth < 0)
+            depth = 0;
+    }
+    if (depth != 0 || cuts.empty())
+        return {markup};
+
+    std::vector<std::string> documents;
+    size_t start = bodyOpen + 1;
+    cuts.emplace_back(bodyEnd, bodyEnd);
+    for (const auto& [cut, next] : cuts) {
+        if (HasContent(markup, start, cut))
+            documents.push_back(head + markup.substr(start, cut - start) + tail);
+        start = next;
+    }
+    if (documents.empty())
+        return {markup};
+    return documents;
+}
+
 Status Decode(const unsigned char* data, size_t size, Book& book, std::string& reason)
 {
     if (!LooksLikeMobi(data, size)) {
         reason = "not a MOBI e-book (no Mobipocket or PalmDOC header)";
         return Status::NotMobi;
+    }
+    if (!RecordListIsSound(data, size)) {
+        reason = LoadFailure(MOBI_DATA_CORRUPT);
+        return Status::Damaged;
     }
     MobiDataPtr m(mobi_init());
     if (!m) {
@@ -162,8 +276,17 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
             continue;
         std::string markup(reinterpret_cast<const char*>(part->data), part->size);
         textBytes += markup.size();
-        book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml",
-                                 kf8 ? std::move(markup) : ReplacePageBreaks(markup)});
+        if (kf8) {
+            book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml", std::move(markup)});
+            continue;
+        }
+        // Mobipocket 6: one document, cut into chapters at its page breaks.
+        size_t n = 0;
+        for (const std::string& document : SplitAtPageBreaks(markup)) {
+            char name[64];
+            snprintf(name, sizeof name, "part%05zu-%05zu.html", part->uid, n++);
+            book.chapters.push_back({name, "application/xhtml+xml", ReplacePageBreaks(document)});
+        }
     }
     if (book.chapters.empty() || textBytes == 0) {
         reason = "the book holds no text";
