@@ -123,6 +123,21 @@ TEST(Converter, KeepsTheTextOfALongBookInOrder)
     EXPECT_GE(PdfPageCount(pdf), 30);
 }
 
+TEST(Converter, LaysOutThePlainTextOfAPalmDocBook)
+{
+    TestFolder folder;
+    // Windows-1252 text, as PalmDOC readers store it; markup characters are text here.
+    const QByteArray text = "A < b & c > d.\nStill the first paragraph.\n\nCaf\xe9 au lait, second paragraph.\n";
+    const QString book = folder.WriteFile(QStringLiteral("plain.pdb"), PalmDocText(text));
+    const QString pdf = folder / QStringLiteral("plain.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QString pdfText = PdfText(pdf).normalized(QString::NormalizationForm_KC); // no ligatures
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("A < b & c > d. Still the first paragraph.")))
+        << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("Café au lait, second paragraph."))) << pdfText.toStdString();
+}
+
 struct RejectCase {
     const char* name;
     QByteArray (*content)(); // null: the input does not exist

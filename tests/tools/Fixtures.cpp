@@ -67,3 +67,29 @@ QByteArray BlankPdf(int pages)
            + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
+
+QByteArray PalmDocText(const QByteArray& text)
+{
+    auto be16 = [](QByteArray& out, quint32 v) { out += char((v >> 8) & 0xFF); out += char(v & 0xFF); };
+    auto be32 = [&](QByteArray& out, quint32 v) { be16(out, v >> 16); be16(out, v & 0xFFFF); };
+    QByteArray record0;
+    be16(record0, 1); // uncompressed
+    be16(record0, 0);
+    be32(record0, static_cast<quint32>(text.size()));
+    be16(record0, 1);
+    be16(record0, 4096);
+    be32(record0, 0);
+    QByteArray pdb = QByteArray("plain text").leftJustified(32, '\0');
+    pdb += QByteArray(28, '\0');
+    pdb += "TEXtREAd";
+    be32(pdb, 0);
+    be32(pdb, 0);
+    be16(pdb, 2);
+    const quint32 first = 78 + 2 * 8 + 2;
+    be32(pdb, first);
+    be32(pdb, 0);
+    be32(pdb, first + static_cast<quint32>(record0.size()));
+    be32(pdb, 2);
+    be16(pdb, 0);
+    return pdb + record0 + text;
+}

@@ -11,6 +11,9 @@ QByteArray ChapterBook(int chapters, const QString& language = QStringLiteral("e
 // The same book marked as encrypted (DRM), as a shop would sell it.
 QByteArray ProtectedBook();
 
+// A PalmDOC text book (type TEXtREAd, no Mobipocket header) holding `text`, uncompressed.
+QByteArray PalmDocText(const QByteArray& text);
+
 // A PDF of `pages` empty pages, one inch square.
 QByteArray BlankPdf(int pages);
 

@@ -159,6 +159,54 @@ bool HasContent(const std::string& text, size_t from, size_t to)
 
 } // namespace
 
+std::string PlainTextDocument(const std::string& text, const std::string& title)
+{
+    auto escape = [](const std::string& in) {
+        std::string out;
+        for (char c : in) {
+            if (c == '&') out += "&amp;";
+            else if (c == '<') out += "&lt;";
+            else if (c == '>') out += "&gt;";
+            else if (c != '\r') out += c;
+        }
+        return out;
+    };
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    auto blank = [](const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; };
+    bool hasBlankLines = false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        hasBlankLines = hasBlankLines || (blank(lines[i]) && !blank(lines[i + 1]) && i > 0);
+
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>"
+                      + escape(title) + "</title></head><body>\n";
+    std::string paragraph;
+    auto flush = [&] {
+        if (!paragraph.empty())
+            out += "<p>" + escape(paragraph) + "</p>\n";
+        paragraph.clear();
+    };
+    for (const std::string& line : lines) {
+        if (blank(line)) {
+            flush();
+        } else if (hasBlankLines) {
+            paragraph += paragraph.empty() ? line : " " + line;
+        } else {
+            paragraph = line;
+            flush();
+        }
+    }
+    flush();
+    return out + "</body></html>\n";
+}
+
 std::vector<std::string> SplitAtPageBreaks(const std::string& markup)
 {
     const size_t bodyTag = markup.find("<body");
@@ -276,6 +324,11 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
             continue;
         std::string markup(reinterpret_cast<const char*>(part->data), part->size);
         textBytes += markup.size();
+        if (!mobi_exists_mobiheader(m.get())) {
+            book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml",
+                                     PlainTextDocument(markup, book.title)});
+            continue;
+        }
         if (kf8) {
             book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml", std::move(markup)});
             continue;

@@ -42,6 +42,10 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
 // Turns Mobipocket page-break elements into XHTML that asks for a new page.
 std::string ReplacePageBreaks(const std::string& markup);
 
+// An XHTML document for the plain text of a PalmDOC book (no Mobipocket header): paragraphs are
+// the blocks between blank lines, or single lines when the text has no blank line.
+std::string PlainTextDocument(const std::string& text, const std::string& title);
+
 // Splits Mobipocket 6 markup into documents at the page breaks that sit directly in the body
 // (not inside another element), each with the original head; markup whose elements do not
 // close gives one document. Each document starts a new page, and the layout of a long book
