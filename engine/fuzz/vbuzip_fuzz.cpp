@@ -2,6 +2,7 @@
 // Every extraction goes into a fresh folder that is removed afterwards.
 #include "engine/vbuzip10.h"
 
+#include <dirent.h>
 #include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -90,7 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (status < 0 || status > 82)
             abort();
     }
-    // Everything written must be inside `out`: only input.zip and out may exist.
+    // Everything written must be inside `out`: beside it only the input may exist.
+    if (DIR* folder = opendir(workFolder.c_str())) {
+        while (const dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "input.zip" && name != "out") {
+                std::fprintf(stderr, "written outside the destination: %s\n", name.c_str());
+                abort();
+            }
+        }
+        closedir(folder);
+    }
     nftw(out.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -52,8 +52,6 @@ struct Run {
     bool cancelled = false;
     int handled = 0;
     int tempCounter = 0;
-    uint64_t totalSize = 0;
-    uint64_t totalPacked = 0;
     std::vector<Outcome> outcomes;
 
     Run(const UnzipOptions& opts, UnzipCallbacks* cbs) : options(opts), callbacks(cbs) {}

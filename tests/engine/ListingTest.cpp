@@ -52,6 +52,13 @@ TEST_F(Listing, ReportsEveryMemberInOrderWithItsValues)
     EXPECT_EQ(calls.listed[6].kind, 'l');
 
     EXPECT_EQ(callbacks.MemberCount, static_cast<int32_t>(members.size()));
+    int64_t total = 0, packed = 0;
+    for (const ListedMember& m : calls.listed) {
+        total += m.size;
+        packed += m.packed;
+    }
+    EXPECT_EQ(callbacks.TotalSize, total);
+    EXPECT_EQ(callbacks.TotalPackedSize, packed);
     EXPECT_FALSE(QFileInfo::exists(dest)) << "a listing writes nothing";
 }
 
