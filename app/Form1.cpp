@@ -144,6 +144,7 @@ void Form1::BuildControls()
             Option2_Click();
     });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    ConnectInputControls();
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
 }
 

@@ -5,6 +5,7 @@
 #include "app/SkinFramework.h"
 
 #include <QCursor>
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <optional>
@@ -13,6 +14,7 @@ class ListView;
 class ProgressBar;
 class QGroupBox;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 class OptionButton;
 
@@ -47,6 +49,26 @@ public:
     OptionButton* Option1 = nullptr;
     OptionButton* Option2 = nullptr;
     SkinFramework SkinFramework1;
+
+    // The file list and every way of filling it; the sample books; the output folder's browse button.
+    void PushButton1_Click();
+    void PushButton4_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void PushButton9_Click();
+    void ListView1_KeyDown(int KeyCode, int Shift);
+    void ListView1_DblClick();
+    void ListView1_ItemClick(int index);
+    void ListView1_MouseDown(int Button, int Shift, QPoint at);
+    void ListView1_MouseMove(int Button, int Shift, QPoint at);
+    void ListView1_MouseUp(int Button, int Shift, QPoint at);
+    void ListView1_OLEDragOver(const QMimeData& Data, int& Effect);
+    void ListView1_OLEDragDrop(const QMimeData& Data);
+
+    // The list's reorder drag: armed between a press and the next release on the list; the item
+    // whose path the drag carries (none once that item is removed).
+    bool ReorderActive = false;
+    QPersistentModelIndex DragItem;
 
     // Start-up routines.
     void ApplySkin();
@@ -85,6 +107,11 @@ private:
 
     int mousePointer = 0;
     std::optional<QCursor> customPointer;
+
+    void ConnectInputControls();
+    void RemoveSelectedItem();
+    // The start folder the output folder's browse button read last.
+    QString lastFolderDotRead;
 };
 
 // The application title derived from a product name: cut at the last blank at least once and

@@ -5,6 +5,7 @@
 #include "app/OptionButton.h"
 #include "platform/ErrorReport.h"
 #include "platform/Settings.h"
+#include "util/FolderBrowsing.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -33,4 +34,20 @@ void Form1::Text1_Change()
 {
     StepRunner r(QStringLiteral("Form1"), QStringLiteral("Text1_Change"));
     r.Step(100, [&] { SaveSetting(QStringLiteral("Text1"), Text1->text()); });
+}
+
+void Form1::PushButton9_Click()
+{
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"));
+    QString folder;
+    // A failed read leaves the start folder of the previous click.
+    r.Step(100, [&] { lastFolderDotRead = GetSetting(QStringLiteral("LastFolderDot")); });
+    r.Step(100, [&] { folder = BrowseForFolder(this, QStringLiteral("Please select folder:"), lastFolderDotRead); });
+    if (!r.Test(102, [&] { return !folder.isEmpty(); }))
+        return;
+    r.Step(104, [&] { SaveSetting(QStringLiteral("LastFolderDot"), folder); });
+    if (r.Test(104, [&] { return !folder.endsWith(QLatin1Char('/')); }))
+        r.Step(106, [&] { Text1->setText(folder + QLatin1Char('/')); });
+    else
+        r.Step(108, [&] { Text1->setText(folder); }); // the root already ends with "/"
 }

@@ -1,8 +1,11 @@
 #include "app/SampleFiles.h"
 
+#include "app/Form1.h"
+
 #include "filelist/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Events.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -72,4 +75,10 @@ void LoadSampleFiles(ListView& list)
                               vb::YesNo);
     if (answer == vb::Yes)
         OpenWithDesktop(AppInfo::ProgramFolder() + QStringLiteral("/Samples/"));
+}
+
+void Form1::PushButton7_Click()
+{
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton7_Click"));
+    r.Step(100, [&] { LoadSampleFiles(*ListView1); });
 }

@@ -1,9 +1,11 @@
 #include "platform/Dialogs.h"
 
 #include "platform/AppInfo.h"
+#include "platform/VbError.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -46,13 +48,31 @@ public:
         return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
     }
 
-    QStringList OpenFiles(QWidget* owner, const QString& title, const QString& filter,
-                          bool multiSelect) override
+    QString OpenFiles(QWidget* owner, const QString& title, const QString& filter, int flags) override
     {
-        if (multiSelect)
-            return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
-        const QString one = QFileDialog::getOpenFileName(owner, title, QString(), filter);
-        return one.isEmpty() ? QStringList() : QStringList{one};
+        QFileDialog dialog(owner, title);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(flags & MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog.setNameFilters(NameFilters(filter));
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return OpenFilesAnswer(dialog.selectedFiles());
+    }
+
+private:
+    static constexpr int MultiSelect = 0x200;
+
+    // "MOBI (*.mobi)|*.mobi|" as the dialog's name filters: "MOBI (*.mobi)".
+    static QStringList NameFilters(const QString& filter)
+    {
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QStringList filters;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+            const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+            const QString shown = QStringLiteral("(%1)").arg(patterns);
+            filters.append(parts[i].endsWith(shown) ? parts[i] : parts[i] + QLatin1Char(' ') + shown);
+        }
+        return filters;
     }
 };
 
@@ -64,6 +84,27 @@ Dialogs* current = nullptr;
 Dialogs& CurrentDialogs() { return current ? *current : qtDialogs; }
 
 void SetDialogs(Dialogs* dialogs) { current = dialogs; }
+
+QString OpenFilesAnswer(const QStringList& paths)
+{
+    constexpr qsizetype BufferSize = 30000;
+    QString answer;
+    if (paths.size() == 1) {
+        answer = paths.first();
+    } else if (paths.size() > 1) {
+        answer = QFileInfo(paths.first()).path();
+        for (const QString& path : paths)
+            answer += QChar(0) + QFileInfo(path).fileName();
+    }
+    if (answer.size() > BufferSize)
+        RaiseError(20476, {}, QStringLiteral("The file name buffer is too small for the files selected"));
+    return answer;
+}
+
+QString InputBox(const QString& prompt, const QString& defaultText, const QString& title)
+{
+    return CurrentDialogs().InputBox(prompt, title.isEmpty() ? AppInfo::Title() : title, defaultText);
+}
 
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -34,11 +35,15 @@ public:
     // A folder chooser; the chosen folder's path, or "" on Cancel.
     virtual QString BrowseFolder(QWidget* owner, const QString& title, const QString& startFolder) = 0;
 
-    // A file chooser for opening files: the chosen full paths (several when `multiSelect`),
-    // none on Cancel.
-    virtual QStringList OpenFiles(QWidget* owner, const QString& title, const QString& filter,
-                                  bool multiSelect) = 0;
+    // A file chooser for opening existing files. `filter` is a list of description|pattern pairs
+    // ("MOBI (*.mobi)|*.mobi|"); `flags` 0x200 allows several files. Answers as OpenFilesAnswer does.
+    virtual QString OpenFiles(QWidget* owner, const QString& title, const QString& filter, int flags) = 0;
 };
+
+// The answer of the file chooser for the chosen full paths: "" for none, the full path for one,
+// otherwise the folder (with a trailing "/" only when it is the root), then each name, all separated
+// by single NUL characters. Raises error 20476 when the answer is longer than 30000 characters.
+QString OpenFilesAnswer(const QStringList& paths);
 
 // The dialogs in use: the Qt ones unless a test installed its own.
 Dialogs& CurrentDialogs();
@@ -47,3 +52,6 @@ void SetDialogs(Dialogs* dialogs);
 
 // A message box titled with the application title when `title` is empty.
 int MsgBox(const QString& prompt, int buttons = vb::OKOnly, const QString& title = {});
+
+// A text prompt titled with the application title when `title` is empty; "" on Cancel.
+QString InputBox(const QString& prompt, const QString& defaultText = {}, const QString& title = {});

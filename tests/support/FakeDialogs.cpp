@@ -22,9 +22,10 @@ QString FakeDialogs::BrowseFolder(QWidget*, const QString& title, const QString&
     return BrowseAnswers.isEmpty() ? QString() : BrowseAnswers.takeFirst();
 }
 
-QStringList FakeDialogs::OpenFiles(QWidget*, const QString& title, const QString& filter, bool)
+QString FakeDialogs::OpenFiles(QWidget*, const QString& title, const QString& filter, int flags)
 {
     OpenTitles.append(title);
     OpenFilters.append(filter);
-    return OpenAnswers.isEmpty() ? QStringList() : OpenAnswers.takeFirst();
+    OpenFlags.append(flags);
+    return OpenFilesAnswer(OpenAnswers.isEmpty() ? QStringList() : OpenAnswers.takeFirst());
 }

@@ -2,6 +2,8 @@
 // (or the defaults: OK / No, "" and Cancel).
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include "platform/Dialogs.h"
 
 #include <QList>
@@ -21,7 +23,8 @@ public:
     int MsgBox(const QString& prompt, int buttons, const QString& title) override;
     QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString BrowseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
-    QStringList OpenFiles(QWidget* owner, const QString& title, const QString& filter, bool multiSelect) override;
+    // Answers the next queued choice of full paths as the real chooser does (OpenFilesAnswer).
+    QString OpenFiles(QWidget* owner, const QString& title, const QString& filter, int flags) override;
 
     QList<MsgBoxCall> MsgBoxes;
     QList<int> MsgBoxAnswers;
@@ -29,5 +32,6 @@ public:
     QStringList InputPrompts, InputDefaults, InputAnswers;
     QStringList BrowseTitles, BrowseStarts, BrowseAnswers;
     QStringList OpenTitles, OpenFilters;
+    QList<int> OpenFlags;
     QList<QStringList> OpenAnswers;
 };

@@ -1,0 +1,52 @@
+// "Add MOBI File(s)": the files chosen in the open dialog are appended to the list.
+#include "app/Form1.h"
+
+#include "filelist/AddFolder.h"
+#include "filelist/ListView.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
+#include "util/Main.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int BufferTooSmall = 20476;
+// Read-only box ticked, several files, the platform's own dialog, long names.
+constexpr int OpenFlags = 0x280201;
+
+// The dialog's answer, or nothing when the chosen names did not fit its buffer.
+std::optional<QString> ShowOpen(QWidget* owner)
+{
+    try {
+        return CurrentDialogs().OpenFiles(owner, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+                                          QStringLiteral("MOBI (*.mobi)|*.mobi|"), OpenFlags);
+    } catch (const VbError& e) {
+        if (e.Number != BufferTooSmall)
+            throw;
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void Form1::PushButton1_Click()
+{
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton1_Click"));
+    std::optional<QString> answer;
+    r.Step(100, [&] { answer = ShowOpen(this); });
+    if (!answer) {
+        MsgBox(QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
+        return;
+    }
+    if (r.Test(102, [&] { return answer->isEmpty(); }))
+        return;
+    QStringList parts;
+    r.Step(104, [&] { parts = answer->split(QChar(0)); });
+    if (r.Test(106, [&] { return parts.size() == 1; })) {
+        r.Step(108, [&] { ListView1->Append(parts.first()); });
+        return;
+    }
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        r.Step(110, [&] { ListView1->Append(CollapseBackslashes(FolderWithSeparator(parts[0]) + parts[i])); });
+}

@@ -1,0 +1,182 @@
+#include "filelist/AddFolder.h"
+
+#include "filelist/ListView.h"
+#include "platform/ErrorReport.h"
+#include "platform/Events.h"
+#include "util/FileAttributes.h"
+#include "util/FolderBrowsing.h"
+#include "util/Main.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QChar sep = QLatin1Char('/');
+constexpr qsizetype MaxPathBytes = 4096; // including the terminating NUL
+constexpr qsizetype MaxNameBytes = 255;
+constexpr int HiddenSystemFolder = attr::Directory | attr::Hidden | attr::System;
+constexpr int HiddenSystemLink = HiddenSystemFolder | attr::Link;
+constexpr int HiddenArchive = attr::Hidden | attr::Archive;
+
+// Folders already taken into the scan, by device and inode.
+using FolderIds = QSet<QPair<quint64, quint64>>;
+
+bool IsRoot(const QString& entry) { return entry == QString(sep); }
+
+// The identity of the folder an entry leads to (links followed); nothing when it is not a folder.
+std::optional<QPair<quint64, quint64>> FolderId(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return QPair<quint64, quint64>(st.st_dev, st.st_ino);
+}
+
+// Hidden system folders are not entered; the root carries the same attributes and is.
+bool MayEnter(const QString& entry)
+{
+    if (IsRoot(entry))
+        return true;
+    // A kernel folder such as /proc is usually not writable by its owner either; read-only does
+    // not make it less of a system folder.
+    const int a = GetAttr(entry.chopped(1)) & ~attr::ReadOnly;
+    return a != HiddenSystemFolder && a != HiddenSystemLink;
+}
+
+bool TooLong(const QString& path) { return QFile::encodeName(path).size() >= MaxPathBytes; }
+
+bool AcceptableName(const QString& name)
+{
+    return QFile::encodeName(name).size() <= MaxNameBytes && !HasUnsafeChars(name) &&
+           !name.contains(QLatin1Char('?')) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+class Scan {
+public:
+    explicit Scan(FolderIds& seen)
+        : seen(seen), r(QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"), ProjectLabel::Scan)
+    {
+    }
+
+    void Run(QStringList& L, bool recurse)
+    {
+        QStringList N; // the subfolders found at this level
+        for (qsizetype i = 0; i < L.size(); ++i) {
+            const QString F = L[i];
+            if (!Guarded(104, [&] { return FolderExists(F); }))
+                continue;
+            if (Guarded(106, [&] { return TooLong(F); }))
+                continue;
+            DoEvents();
+            if (!Guarded(110, [&] { return MayEnter(F); }))
+                continue;
+            QStringList names;
+            try {
+                names = ListFolderEntries(F);
+            } catch (const VbError& e) {
+                // The rest of this pass reports nothing; a folder that cannot be read goes.
+                quiet = true;
+                if (e.Number == vbErr::PermissionDenied || e.Number == vbErr::PathNotFound) {
+                    const qsizetype at = L.indexOf(F);
+                    L.removeAt(at);
+                    if (at <= i)
+                        --i;
+                }
+                continue;
+            }
+            for (const QString& name : names) {
+                const QString sub = F + name;
+                const auto id = FolderId(sub);
+                if (!id)
+                    continue; // not a subfolder
+                DoEvents();
+                if (!AcceptableName(name) || seen.contains(*id))
+                    continue;
+                seen.insert(*id);
+                N.append(sub + sep);
+            }
+        }
+        if (recurse && !N.isEmpty())
+            Scan(seen).Run(N, true);
+        for (const QString& G : N) {
+            if (!FolderExists(G))
+                continue;
+            DoEvents();
+            if (Guarded(118, [&] { return MayEnter(G); }))
+                L.append(G);
+        }
+    }
+
+private:
+    // Runs a test of the scan: an error in it is reported (unless this pass already went quiet)
+    // and counts as false.
+    template <class Test> bool Guarded(int line, Test&& test)
+    {
+        if (quiet) {
+            try {
+                return test();
+            } catch (const VbError&) {
+                return false;
+            }
+        }
+        bool result = false;
+        r.Step(line, [&] { result = test(); });
+        return result;
+    }
+
+    FolderIds& seen;
+    StepRunner r;
+    bool quiet = false;
+};
+
+} // namespace
+
+bool HasUnsafeChars(const QString& name)
+{
+    if (!QStringView(name).isValidUtf16())
+        return true;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 32 || (u >= 127 && u <= 159) || u == u'?' || u == QChar::ReplacementCharacter)
+            return true;
+    }
+    return false;
+}
+
+QString FolderWithSeparator(const QString& folder) { return folder.endsWith(sep) ? folder : folder + sep; }
+
+void GetSubDirectories2016(QStringList& FolderScanList, bool recurse)
+{
+    FolderIds seen;
+    for (const QString& entry : FolderScanList) {
+        if (const auto id = FolderId(entry))
+            seen.insert(*id);
+    }
+    Scan(seen).Run(FolderScanList, recurse);
+}
+
+void AppendFolderFiles(ListView& list, const QStringList& FolderScanList, const QString& pattern, StepRunner& r,
+                       int line)
+{
+    for (const QString& entry : FolderScanList) {
+        // Long lists are appended a folder at a time, with the window repainting in between.
+        DoEvents();
+        const QString F = entry.chopped(1);
+        QStringList names;
+        r.Step(line, [&] { names = ListFolderFiles(F, pattern); });
+        for (const QString& name : names) {
+            if (name.startsWith(QLatin1Char('~')))
+                continue;
+            const QString path = F + sep + name;
+            r.Step(line + 2, [&] {
+                if (IsExistingFile(path) && GetAttr(path) != HiddenArchive)
+                    list.Append(CollapseBackslashes(path));
+            });
+        }
+    }
+}
