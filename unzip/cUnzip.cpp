@@ -13,6 +13,12 @@ bool IsEmptyText(const QString& text) { return text.isEmpty() || text == QString
 
 cUnzip::cUnzip(QObject* parent) : QObject(parent) {}
 
+cUnzip::~cUnzip()
+{
+    if (mUnzip::CurrentUnzip == this)
+        mUnzip::CurrentUnzip = nullptr;
+}
+
 bool cUnzip::ExtractOnlyNewer() const { return options.Words.ExtractOnlyNewer != 0; }
 void cUnzip::ExtractOnlyNewer(bool bState) { options.Words.ExtractOnlyNewer = bState ? 1 : 0; }
 bool cUnzip::SpaceToUnderScore() const { return options.Words.SpaceToUnderScore != 0; }

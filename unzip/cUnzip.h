@@ -17,6 +17,8 @@ class cUnzip : public QObject {
 
 public:
     explicit cUnzip(QObject* parent = nullptr);
+    // The binding keeps the last run's object; a dropped object is no longer addressed.
+    ~cUnzip() override;
 
     // Options; each lives in its word of the options record (1 true, 0 false).
     bool ExtractOnlyNewer() const;

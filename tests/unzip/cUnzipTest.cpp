@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -136,6 +137,17 @@ TEST_F(UnzipObject, DirectoryListsFilesInArchiveOrderAndAppends)
 
     unzip.ZipFile(unzip.ZipFile());
     EXPECT_EQ(unzip.FileCount(), 0) << "writing ZipFile empties the list, even the same path";
+}
+
+TEST_F(UnzipObject, ARunKeepsItsObjectCurrentUntilTheObjectGoes)
+{
+    auto unzip = std::make_unique<cUnzip>();
+    unzip->ZipFile(Archive({{"a.txt", "a"}}));
+    ASSERT_TRUE(unzip->Directory());
+    EXPECT_EQ(mUnzip::CurrentUnzip, unzip.get());
+    unzip.reset();
+    EXPECT_EQ(mUnzip::CurrentUnzip, nullptr);
+    EXPECT_EQ(mUnzip::OnEngineReplace("a.txt"), 100) << "a late callback finds no object";
 }
 
 TEST_F(UnzipObject, DirectoryShowsEncryption)
