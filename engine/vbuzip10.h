@@ -16,7 +16,8 @@
  *
  * Texts. Every text crossing the interface, in either direction, is UTF-8 and ends in a zero
  * byte unless a length is given with it. Member paths always use "/" as the separator.
- * Names stored in the archive without the UTF-8 flag are read as code page 437.
+ * Names stored in the archive without the UTF-8 flag are taken as UTF-8 when they are valid
+ * UTF-8, otherwise as code page 437.
  *
  * Threads. The engine keeps no state between calls; each call works on the calling thread and
  * calls back on it before it returns. Separate calls may run on separate threads.
@@ -142,7 +143,8 @@ typedef const char* NameList[VBUZIP_NAMELIST_SLOTS];
 typedef int32_t (*EnginePrintFn)(const char* text, uint32_t length);
 
 /*
- * Replace: the file `fileName` (the full path that would be written) exists already; answer
+ * Replace: the file `fileName` exists already (its path as it would be written: the destination
+ * as the caller gave it, "/", the member's path as written); answer
  *   100  do not replace it (the default; also for every value not listed here)
  *   102  replace it
  *   103  replace it and every later existing file of this run without asking
