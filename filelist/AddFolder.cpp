@@ -7,6 +7,7 @@
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 
@@ -22,6 +23,7 @@ constexpr qsizetype MaxNameBytes = 255;
 constexpr int HiddenSystemFolder = attr::Directory | attr::Hidden | attr::System;
 constexpr int HiddenSystemLink = HiddenSystemFolder | attr::Link;
 constexpr int HiddenArchive = attr::Hidden | attr::Archive;
+constexpr qint64 EventInterval = 20; // milliseconds
 
 // Folders already taken into the scan, by device and inode.
 using FolderIds = QSet<QPair<quint64, quint64>>;
@@ -163,9 +165,15 @@ void GetSubDirectories2016(QStringList& FolderScanList, bool recurse)
 void AppendFolderFiles(ListView& list, const QStringList& FolderScanList, const QString& pattern, StepRunner& r,
                        int line)
 {
+    // The window handles its events between folders, but not more often than every few
+    // milliseconds: each turn lays out the whole list again, which grows with every folder.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (const QString& entry : FolderScanList) {
-        // Long lists are appended a folder at a time, with the window repainting in between.
-        DoEvents();
+        if (sinceEvents.elapsed() >= EventInterval) {
+            DoEvents();
+            sinceEvents.restart();
+        }
         const QString F = entry.chopped(1);
         QStringList names;
         r.Step(line, [&] { names = ListFolderFiles(F, pattern); });

@@ -16,7 +16,11 @@ QString StartFolder;
 QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder)
 {
     StartFolder = startFolder;
-    return CurrentDialogs().BrowseFolder(owner, title, StartFolder);
+    QString folder = CurrentDialogs().BrowseFolder(owner, title, StartFolder);
+    // Callers add the separator themselves; only the root keeps its own.
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
 }
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern)
