@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,11 @@ TEST_F(AddAll, WhichFilesAreTaken)
     tree.WriteFile(QStringLiteral(".hidden.mobi"));
     QFile::setPermissions(tree.WriteFile(QStringLiteral(".readonly.mobi")), QFile::ReadOwner);
     tree.WriteFile(QStringLiteral("noext"));
+    // A name whose bytes are not valid UTF-8 cannot be named by the program, so it is not listed.
+    QFile raw;
+    ASSERT_TRUE(raw.open(::open((QFile::encodeName(tree.Path()) + "/bad\xff.mobi").constData(), O_CREAT | O_WRONLY, 0644),
+                         QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    raw.close();
     struct Case {
         const char* answer;
         QStringList names;
