@@ -101,7 +101,7 @@ protected:
 
 private:
     void BuildControls();
-    void StoreOptionsAndFrame();
+    void StoreOptionsAndFrame(const QString& handler);
     // Sets an option's selection as the stored value says; selecting runs its click handling.
     void SetOptionValue(OptionButton* option, bool selected);
 

@@ -13,18 +13,18 @@
 void Form1::Option1_Click()
 {
     Option2->setChecked(false);
-    StoreOptionsAndFrame();
+    StoreOptionsAndFrame(QStringLiteral("Option1_Click"));
 }
 
 void Form1::Option2_Click()
 {
     Option1->setChecked(false);
-    StoreOptionsAndFrame();
+    StoreOptionsAndFrame(QStringLiteral("Option2_Click"));
 }
 
-void Form1::StoreOptionsAndFrame()
+void Form1::StoreOptionsAndFrame(const QString& handler)
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Option_Click"));
+    StepRunner r(QStringLiteral("Form1"), handler);
     r.Step(100, [&] { SaveSetting(QStringLiteral("Option1"), BooleanSetting(Option1->isChecked())); });
     r.Step(102, [&] { SaveSetting(QStringLiteral("Option2"), BooleanSetting(Option2->isChecked())); });
     r.Step(104, [&] { Frame3->setEnabled(Option1->isChecked()); });
