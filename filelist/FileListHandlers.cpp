@@ -7,7 +7,6 @@
 #include "platform/ErrorReport.h"
 #include "platform/Pointer.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
