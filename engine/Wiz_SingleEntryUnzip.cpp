@@ -109,7 +109,7 @@ void FinishFolders(Run& run)
             futimens(fd, times);
         }
         if (it->hasMode)
-            fchmod(fd, it->mode & 0777 & ~run.umask);
+            fchmod(fd, it->mode & 0777);
         close(fd);
     }
 }

@@ -255,8 +255,9 @@ typedef struct EngineVersionInfo {
  * part, and every symbolic link that would point outside the destination; it never writes
  * through a symbolic link that leads outside the destination, writes each file under a temporary
  * name first (a failed member leaves no file and an existing file untouched), sets each file's
- * time, and restores Unix permission bits (less the process's umask, and never setuid, setgid or
- * sticky), so an executable member stays executable.
+ * time, and restores Unix permission bits (never setuid, setgid or sticky), so an executable
+ * member stays executable; members from other systems get 0666 less the umask, without write
+ * access when marked read-only.
  */
 VBUZIP_EXPORT int32_t Wiz_SingleEntryUnzip(int32_t includeCount, const NameList include, int32_t excludeCount,
                                            const NameList exclude, UnzipOptions* options,

@@ -83,13 +83,13 @@ template <class Make> int MakeTemporary(Run& run, std::string& name, Make&& make
     return -1;
 }
 
-// The mode a written file gets: the Unix bits stored in the archive (without setuid, setgid,
-// sticky and what the umask takes away), or the usual mode less write access for a member
-// marked read-only.
+// The mode a written file gets: the Unix permission bits stored in the archive (never setuid,
+// setgid or sticky), or for members from other systems the usual mode (0666 less the umask),
+// less write access when the member is marked read-only.
 mode_t FileMode(const Run& run, zip_uint64_t index, bool hasUnixMode, mode_t unixMode)
 {
     if (hasUnixMode)
-        return unixMode & 0777 & ~run.umask;
+        return unixMode & 0777;
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     mode_t mode = 0666 & ~run.umask;

@@ -42,11 +42,13 @@ TEST_F(Extraction, RestoresPermissionBitsAndTime)
     tool.mode = 06755; // setuid and setgid are never restored
     ArchiveMember readOnly{"ro.txt", "r\n"};
     readOnly.mode = 0444;
-    WriteArchive({tool, readOnly});
+    ArchiveMember shared{"shared.txt", "s\n"};
+    shared.mode = 0664; // as stored, whatever the umask
+    WriteArchive({tool, readOnly, shared});
     ASSERT_EQ(Extract(), VBUZIP_OK);
-    const mode_t umaskNow = [] { const mode_t m = umask(0); umask(m); return m; }();
-    EXPECT_EQ(ModeOf(Out("tool")) & 07777, 0755 & ~umaskNow);
+    EXPECT_EQ(ModeOf(Out("tool")) & 07777, 0755u);
     EXPECT_EQ(ModeOf(Out("ro.txt")) & 07777, 0444u);
+    EXPECT_EQ(ModeOf(Out("shared.txt")) & 07777, 0664u);
     EXPECT_EQ(QFileInfo(Out("tool")).lastModified().toSecsSinceEpoch(), TestArchive::DefaultTime());
 }
 
