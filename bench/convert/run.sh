@@ -1,6 +1,6 @@
 #!/bin/sh
 # Side by side, on the same books in one run:
-#   converter: our ebook-convert  vs  calibre's ebook-convert (MOBI -> PDF, 6 x 8 in pages)
+#   converter: our ebook-convert  vs  calibre's ebook-convert (MOBI -> PDF, 6 x 8 in pages, 36 pt margins)
 #   renderer:  our pdf2jpg        vs  Ghostscript (gs -sDEVICE=jpeg) and pdftoppm -jpeg,
 #              all at 150 dpi, JPEG quality 85, on the PDFs that our converter wrote.
 # Prints the wall-clock seconds of each and the ratios (peer time / our time).
@@ -8,7 +8,8 @@
 # usage: bench/convert/run.sh [BUILD_DIR] [BOOK...]
 #   BUILD_DIR  the CMake build folder (default: build beside this repository's top)
 #   BOOK       MOBI files (default: every book of ../shared/corpus except truncated.mobi)
-# Needs the packages of bench/convert/debian-packages. As root, calibre needs
+# CALIBRE_TIMEOUT (seconds, default 1800) bounds each calibre conversion; one that runs out
+# counts as failed. Needs the packages of bench/convert/debian-packages. As root, calibre needs
 # QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox, which this script sets.
 set -eu
 
@@ -39,14 +40,24 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/brindle-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
 now() { date +%s.%N; }
-# seconds COMMAND...: runs the command (output discarded) and prints its wall-clock seconds.
+# seconds COMMAND...: runs the command and prints its wall-clock seconds, or "failed" (the
+# command's last lines of output then go to standard error).
 seconds() {
     start=$(now)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; echo "nan"; return 0; }
+    if ! "$@" >"$work/output.log" 2>&1; then
+        end=$(now)
+        echo "$start $end" | awk '{ printf "failed after %.0f s: ", $2 - $1 }' >&2
+        echo "$*" >&2
+        tail -n 3 "$work/output.log" >&2
+        echo failed
+        return 0
+    fi
     end=$(now)
     echo "$start $end" | awk '{ printf "%.3f", $2 - $1 }'
 }
-ratio() { echo "$1 $2" | awk '{ if ($2 > 0 && $1 == $1 + 0) printf "%.1fx", $1 / $2; else print "-" }'; }
+ratio() { echo "$1 $2" | awk '{ if ($1 ~ /^[0-9.]+$/ && $2 ~ /^[0-9.]+$/ && $2 > 0) printf "%.1fx", $1 / $2; else print "-" }'; }
+# add SUM A B: SUM + (A, B) when both are times; books where a tool failed are left out of the sums.
+add() { echo "$1 $2 $3" | awk '{ if ($2 ~ /^[0-9.]+$/ && $3 ~ /^[0-9.]+$/) print $1 + $2; else print $1 }'; }
 pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
 
 cpus=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 1)
@@ -57,12 +68,13 @@ total_ours=0; total_calibre=0
 for book in "$@"; do
     name=$(basename -- "$book" .mobi)
     t_ours=$(seconds "$ours_convert" "$book" "$work/$name.pdf")
-    t_cal=$(seconds "$calibre" "$book" "$work/$name-calibre.pdf" --custom-size 6x8 --unit inch)
+    t_cal=$(seconds timeout "${CALIBRE_TIMEOUT:-1800}" "$calibre" "$book" "$work/$name-calibre.pdf" --custom-size 6x8 --unit inch \
+        --pdf-page-margin-left 36 --pdf-page-margin-right 36 --pdf-page-margin-top 36 --pdf-page-margin-bottom 36)
     printf '%-30s %6s %10s %10s %8s\n' "$name" "$(pages "$work/$name.pdf")" "$t_ours" "$t_cal" "$(ratio "$t_cal" "$t_ours")"
-    total_ours=$(echo "$total_ours $t_ours" | awk '{ print $1 + $2 }')
-    total_calibre=$(echo "$total_calibre $t_cal" | awk '{ print $1 + $2 }')
+    total_ours=$(add "$total_ours" "$t_ours" "$t_cal")
+    total_calibre=$(add "$total_calibre" "$t_cal" "$t_ours")
 done
-printf '%-30s %6s %10s %10s %8s\n' "all books" "" "$total_ours" "$total_calibre" "$(ratio "$total_calibre" "$total_ours")"
+printf '%-30s %6s %10s %10s %8s\n' "books both converted" "" "$total_ours" "$total_calibre" "$(ratio "$total_calibre" "$total_ours")"
 
 echo
 printf '%-30s %6s %9s %9s %9s %9s %9s\n' "renderer (PDF -> JPEG, 150 dpi)" pages ours gs pdftoppm "gs/ours" "ppm/ours"
@@ -78,9 +90,9 @@ for book in "$@"; do
     t_ppm=$(seconds pdftoppm -jpeg -jpegopt quality=85 -r 150 "$pdf" "$work/ppm-$name/page")
     printf '%-30s %6s %9s %9s %9s %9s %9s\n' "$name" "$(pages "$pdf")" "$t_ours" "$t_gs" "$t_ppm" \
         "$(ratio "$t_gs" "$t_ours")" "$(ratio "$t_ppm" "$t_ours")"
-    sum_ours=$(echo "$sum_ours $t_ours" | awk '{ print $1 + $2 }')
-    sum_gs=$(echo "$sum_gs $t_gs" | awk '{ print $1 + $2 }')
-    sum_ppm=$(echo "$sum_ppm $t_ppm" | awk '{ print $1 + $2 }')
+    sum_ours=$(add "$sum_ours" "$t_ours" "$t_gs")
+    sum_gs=$(add "$sum_gs" "$t_gs" "$t_ours")
+    sum_ppm=$(add "$sum_ppm" "$t_ppm" "$t_ours")
     rm -rf "$work/ours-$name" "$work/gs-$name" "$work/ppm-$name"
 done
 printf '%-30s %6s %9s %9s %9s %9s %9s\n' "all books" "" "$sum_ours" "$sum_gs" "$sum_ppm" \

@@ -60,6 +60,29 @@ TEST(PageScript, RendersEveryPageInPageOrderThenDeletesThePdf)
     EXPECT_TRUE(FilesIn(work, QStringLiteral("*.part")).isEmpty());
 }
 
+// The number of colour components of a baseline JPEG (from its SOF0 header), 0 if none found.
+int JpegComponents(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.readAll();
+    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    return sof >= 0 && sof + 9 < bytes.size() ? static_cast<unsigned char>(bytes[sof + 9]) : 0;
+}
+
+TEST(PageScript, KeepsColourPagesInColourAndWritesTextPagesInGrey)
+{
+    TestFolder folder;
+    const QString work = CopyPsFolder(folder);
+    // Page 1 holds the black title only, page 2 the harbour picture.
+    ASSERT_EQ(RunTool(Converter, {QStringLiteral(BRINDLE_APP_DIR "/Samples/Gull Point Light.mobi"),
+                                  work + QStringLiteral("/current.pdf")}).exitCode, 0);
+    ASSERT_EQ(RunScript(work).exitCode, 0);
+    EXPECT_EQ(JpegComponents(work + QStringLiteral("/current-0001.jpg")), 1);
+    EXPECT_EQ(JpegComponents(work + QStringLiteral("/current-0002.jpg")), 3);
+}
+
 TEST(PageScript, WidensTheNumbersPast9999Pages)
 {
     TestFolder folder;

@@ -96,6 +96,40 @@ bool WriteFile(const std::string& path, const unsigned char* data, unsigned long
     return true;
 }
 
+// True when every pixel of the RGB pixmap is a shade of grey.
+bool IsGrey(const unsigned char* samples, int width, int height, ptrdiff_t stride)
+{
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* p = samples + y * stride;
+        for (int x = 0; x < width; ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+    }
+    return true;
+}
+
+// Encodes the page. A page without colour (most pages of text) is written as a greyscale JPEG:
+// it looks the same, and one component instead of three makes it smaller and faster to encode.
+int Compress(tjhandle jpeg, fz_pixmap* pix, fz_context* ctx, int quality, unsigned char** data, unsigned long* size)
+{
+    unsigned char* samples = fz_pixmap_samples(ctx, pix);
+    const int width = fz_pixmap_width(ctx, pix);
+    const int height = fz_pixmap_height(ctx, pix);
+    const ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+    if (IsGrey(samples, width, height, stride)) {
+        // Keep one byte of each pixel, in place.
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* from = samples + y * stride;
+            unsigned char* to = samples + static_cast<ptrdiff_t>(y) * width;
+            for (int x = 0; x < width; ++x)
+                to[x] = from[3 * x];
+        }
+        return tjCompress2(jpeg, samples, width, width, height, TJPF_GRAY, data, size, TJSAMP_GRAY, quality, 0);
+    }
+    return tjCompress2(jpeg, samples, width, static_cast<int>(stride), height, TJPF_RGB, data, size, TJSAMP_420,
+                       quality, 0);
+}
+
 // Renders pages until none are left. MuPDF errors arrive by longjmp, so the MuPDF calls keep
 // to plain pointers and the C++ work happens between them.
 void Worker(Shared& shared)
@@ -134,10 +168,7 @@ void Worker(Shared& shared)
         }
         unsigned char* jpegData = nullptr;
         unsigned long jpegSize = 0;
-        const int compressed = tjCompress2(jpeg, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix),
-                                           static_cast<int>(fz_pixmap_stride(ctx, pix)),
-                                           fz_pixmap_height(ctx, pix), TJPF_RGB, &jpegData, &jpegSize,
-                                           TJSAMP_420, options.quality, 0);
+        const int compressed = Compress(jpeg, pix, ctx, options.quality, &jpegData, &jpegSize);
         fz_drop_pixmap(ctx, pix);
         if (WasRepaired(ctx, doc))
             shared.Fail(std::string(options.input) + " is damaged");
