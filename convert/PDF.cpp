@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cstdio>
+
 namespace {
 
 int pageWaitLimit = 5000;
@@ -46,6 +48,16 @@ void CopyFile(const QString& from, const QString& to)
     QFile::remove(to);
     if (!QFile::copy(from, to))
         RaiseError(PathExists(from) ? vbErr::PathFileAccess : vbErr::FileNotFound);
+}
+
+// Puts the script's image at `to`, replacing what stands there. The image is deleted afterwards
+// anyway, so on the same file system it is moved, which costs nothing; across file systems it is
+// copied.
+void PlaceImage(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return;
+    CopyFile(from, to);
 }
 
 // Waits, letting the window work, while `present(path)` differs from `untilPresent`, for at most the
@@ -127,7 +139,7 @@ int PDF_To_JPG(const QString& pdfPath, const QString& destinationFolder, const Q
         });
         for (int page = 1; page <= images.size(); ++page) {
             r.Step(114, [&] {
-                CopyFile(work + QLatin1Char('/') + images[page - 1], destinationFolder + PageImageName(prefix, page));
+                PlaceImage(work + QLatin1Char('/') + images[page - 1], destinationFolder + PageImageName(prefix, page));
                 ++written;
             });
         }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -51,7 +52,15 @@ int main(int argc, char** argv)
     clock.start();
     form.PushButton2_Click();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("%.3f\n", seconds);
+    // The program's own work (provisioning, polling, placing images) is the processor time of this
+    // process; the converter's and the page script's is that of its children. Unlike the wall
+    // clock, neither depends on what else the machine is doing.
+    auto cpu = [](int who) {
+        rusage use {};
+        getrusage(who, &use);
+        return use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("%.3f %.3f %.3f\n", seconds, cpu(RUSAGE_SELF), cpu(RUSAGE_CHILDREN));
     std::fprintf(stderr, "%s\n", qPrintable(answers.last));
     SetDialogs(nullptr);
     return answers.last == QLatin1String("Done.") ? 0 : 1;

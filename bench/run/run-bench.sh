@@ -16,9 +16,12 @@ export TEMP="$scratch/work"
 mkdir -m 700 "$TEMP" "$scratch/out" "$scratch/hand"
 
 echo "book: $book"
-whole=$(build/bench/run_bench "$book" "$scratch/out")
+read -r whole own children < <(build/bench/run_bench "$book" "$scratch/out")
 pages=$(ls "$scratch/out" | wc -l)
 echo "whole run, click to Done.: ${whole}s ($pages page images)"
+awk -v o="$own" -v c="$children" 'BEGIN {
+  printf "processor time: the program itself %.3fs, the converter and the page script %.3fs; own share %.1f%%\n", o, c, o * 100 / (o + c)
+}'
 
 # By hand: the converter straight from the archive the program carries, then the page script.
 unzip -q build/tools/converter.zip -d "$scratch/hand/calibre"
@@ -30,5 +33,5 @@ mid=$(date +%s.%N)
 end=$(date +%s.%N)
 awk -v s="$start" -v m="$mid" -v e="$end" -v w="$whole" 'BEGIN {
   printf "by hand: converter %.3fs + page script %.3fs = %.3fs\n", m - s, e - m, e - s
-  printf "ratio whole/by hand: %.3f; the program'"'"'s own share: %.1f%%\n", w / (e - s), (w - (e - s)) * 100 / w
+  printf "ratio whole/by hand: %.3f; wall-clock difference: %.1f%% of the whole\n", w / (e - s), (w - (e - s)) * 100 / w
 }'
