@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <mobi.h>
 
 namespace {
@@ -42,6 +44,8 @@ struct CorpusCase {
     const char* file;
     const char* sample; // a phrase with the book's accents, as it reads in the book
 };
+
+void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.file; }
 
 class CorpusConversion : public ::testing::TestWithParam<CorpusCase> {};
 
@@ -152,6 +156,8 @@ QByteArray Truncated()
 QByteArray PlainText() { return "This is a letter, not an e-book.\nRegards\n"; }
 QByteArray Nothing() { return {}; }
 QByteArray HeaderOnly() { return ChapterBook(3).left(300); }
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
 
 class RejectedInput : public ::testing::TestWithParam<RejectCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ std::string Body(const std::string& document)
     const size_t open = document.find('>', document.find("<body"));
     return document.substr(open + 1, document.rfind("</body") - open - 1);
 }
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitAtPageBreaks : public ::testing::TestWithParam<SplitCase> {};
 

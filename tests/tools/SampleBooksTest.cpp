@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct SampleCase {
@@ -13,6 +15,8 @@ struct SampleCase {
     const char* phrase; // from the end of the book's text
     int pictures;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.file; }
 
 class SampleBook : public ::testing::TestWithParam<SampleCase> {};
 
