@@ -131,8 +131,8 @@ void AddEntry(fz_context* ctx, fz_zip_writer* zip, const char* name, const std::
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
-} // namespace
-
+// The package document (OPF) of the in-memory EPUB: every file in the manifest, the chapters
+// as the spine in reading order.
 std::string EpubPackageDocument(const mobibook::Book& book)
 {
     std::string opf =
@@ -154,6 +154,8 @@ std::string EpubPackageDocument(const mobibook::Book& book)
     return opf;
 }
 
+} // namespace
+
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason)
 {
     static const std::string container =
@@ -161,9 +163,11 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
         "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
         "<rootfiles><rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/>"
         "</rootfiles></container>\n";
+    static const std::string mimetype = "application/epub+zip";
     const std::string opf = EpubPackageDocument(book);
 
-    // The package is stored uncompressed in memory: it is read once, right away.
+    // The package is stored uncompressed in memory: it is read once, right away. MuPDF reports
+    // errors by longjmp, so no C++ object is made inside its try block.
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) {
         reason = "not enough memory to start the layout";
@@ -183,7 +187,7 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
         out = fz_new_output_with_buffer(ctx, epub);
         zip = fz_new_zip_writer_with_output(ctx, out);
         out = nullptr; // the zip writer owns it now
-        AddEntry(ctx, zip, "mimetype", "application/epub+zip");
+        AddEntry(ctx, zip, "mimetype", mimetype);
         AddEntry(ctx, zip, "META-INF/container.xml", container);
         AddEntry(ctx, zip, "content.opf", opf);
         for (const auto* list : {&book.chapters, &book.others})

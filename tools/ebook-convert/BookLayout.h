@@ -21,7 +21,4 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
 // Lays out a document that MuPDF opens itself (EPUB, FB2, XHTML, CBZ, PDF) and writes the PDF.
 bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason);
 
-// The EPUB package of `book`: container, package document, chapters and the other files.
-std::string EpubPackageDocument(const mobibook::Book& book);
-
 } // namespace booklayout

@@ -90,6 +90,30 @@ bool RecordListIsSound(const unsigned char* data, size_t size)
     return true;
 }
 
+bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
+{
+    const size_t n = strlen(prefix);
+    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
+}
+
+bool IsVoidElement(const std::string& name)
+{
+    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                        "link", "meta", "param", "source", "track", "wbr"};
+    for (const char* n : names)
+        if (strcasecmp(name.c_str(), n) == 0)
+            return true;
+    return false;
+}
+
+bool HasContent(const std::string& text, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (!isspace(static_cast<unsigned char>(text[i])))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool LooksLikeMobi(const unsigned char* data, size_t size)
@@ -131,33 +155,6 @@ std::string ReplacePageBreaks(const std::string& markup)
     return out;
 }
 
-namespace {
-
-bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
-{
-    const size_t n = strlen(prefix);
-    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
-}
-
-bool IsVoidElement(const std::string& name)
-{
-    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                        "link", "meta", "param", "source", "track", "wbr"};
-    for (const char* n : names)
-        if (strcasecmp(name.c_str(), n) == 0)
-            return true;
-    return false;
-}
-
-bool HasContent(const std::string& text, size_t from, size_t to)
-{
-    for (size_t i = from; i < to; ++i)
-        if (!isspace(static_cast<unsigned char>(text[i])))
-            return true;
-    return false;
-}
-
-} // namespace
 
 std::string PlainTextDocument(const std::string& text, const std::string& title)
 {
