@@ -179,18 +179,14 @@ void Form1::Form_Load()
         const QString desktop = GetDesktopFolder();
         Text1->setText(GetSetting(QStringLiteral("Text1"), desktop));
     });
-    r.Step(138, [&] { SetOptionValue(Option1, SettingToBoolean(GetSetting(QStringLiteral("Option1"), "1"))); });
-    r.Step(140, [&] { SetOptionValue(Option2, SettingToBoolean(GetSetting(QStringLiteral("Option2"), "0"))); });
+    // Selecting an option runs its click handling (through its toggled signal), which deselects
+    // the other; deselecting runs nothing.
+    r.Step(138, [&] { Option1->setChecked(SettingToBoolean(GetSetting(QStringLiteral("Option1"), "1"))); });
+    r.Step(140, [&] { Option2->setChecked(SettingToBoolean(GetSetting(QStringLiteral("Option2"), "0"))); });
     if (r.Test(142, [&] { return Option1->isChecked(); }))
         r.Step(144, [&] { Frame3->setEnabled(true); });
     else
         r.Step(146, [&] { Frame3->setEnabled(false); });
-}
-
-void Form1::SetOptionValue(OptionButton* option, bool selected)
-{
-    // Selecting runs the option's click handling through its toggled signal; it deselects the other.
-    option->setChecked(selected);
 }
 
 void Form1::ApplySkin()

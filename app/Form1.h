@@ -102,8 +102,6 @@ protected:
 private:
     void BuildControls();
     void StoreOptionsAndFrame(const QString& handler);
-    // Sets an option's selection as the stored value says; selecting runs its click handling.
-    void SetOptionValue(OptionButton* option, bool selected);
 
     int mousePointer = 0;
     std::optional<QCursor> customPointer;

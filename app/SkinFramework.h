@@ -21,8 +21,6 @@ public:
     // Applies the loaded skin to `window` and its controls.
     void ApplyWindow(QWidget* window) const;
 
-    const QString& StyleSheet() const { return styleSheet; }
-
 private:
     QString styleSheet;
 };

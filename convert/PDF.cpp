@@ -22,8 +22,15 @@ namespace {
 
 int pageWaitLimit = 5000;
 
-// Copies the folder `from` into `to` (created when missing), replacing files already there and
-// keeping their permission bits.
+// Copies a file over whatever stands at `to`, keeping its permission bits.
+void CopyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        RaiseError(PathExists(from) ? vbErr::PathFileAccess : vbErr::FileNotFound);
+}
+
+// Copies the folder `from` into `to` (created when missing), replacing files already there.
 void CopyFolder(const QString& from, const QString& to)
 {
     if (!FolderExists(from))
@@ -32,22 +39,11 @@ void CopyFolder(const QString& from, const QString& to)
     for (const QString& name : ListFolderEntries(from)) {
         const QString source = from + QLatin1Char('/') + name;
         const QString target = to + QLatin1Char('/') + name;
-        if (FolderExists(source)) {
+        if (FolderExists(source))
             CopyFolder(source, target);
-            continue;
-        }
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
-            RaiseError(vbErr::PathFileAccess);
+        else
+            CopyFile(source, target);
     }
-}
-
-// Copies a file over whatever stands at `to`.
-void CopyFile(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        RaiseError(PathExists(from) ? vbErr::PathFileAccess : vbErr::FileNotFound);
 }
 
 // Puts the script's image at `to`, replacing what stands there. The image is deleted afterwards
@@ -81,11 +77,10 @@ void DeleteImages(const QString& work)
         DeleteFileQuiet(work + QLatin1Char('/') + name);
 }
 
-} // namespace
-
+// The work copy of the installation's ps folder.
 QString PageWorkFolder() { return WorkFolder() + QStringLiteral("/ps"); }
 
-int PageWaitLimit() { return pageWaitLimit; }
+} // namespace
 
 void SetPageWaitLimit(int milliseconds) { pageWaitLimit = milliseconds; }
 

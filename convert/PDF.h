@@ -3,12 +3,8 @@
 
 #include <QString>
 
-// The work copy of the installation's ps folder: W + "/ps".
-QString PageWorkFolder();
-
 // How long the stage waits for current.pdf to appear after the copy, and to go once the script has
 // ended, in milliseconds (a few seconds; tests shorten it).
-int PageWaitLimit();
 void SetPageWaitLimit(int milliseconds);
 
 // Renders `pdfPath` through the ps script and copies the images to `destinationFolder` (ending in

@@ -28,9 +28,9 @@ bool HoldsBytes(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-} // namespace
-
 QString ConverterArchivePath(const QString& work) { return work + QStringLiteral("/calibre.zip"); }
+
+} // namespace
 
 QString ConverterFolder(const QString& work) { return work + QStringLiteral("/calibre"); }
 

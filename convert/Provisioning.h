@@ -6,8 +6,7 @@
 
 class StepRunner;
 
-// W + "/calibre.zip", W + "/calibre" and the converter in it.
-QString ConverterArchivePath(const QString& work);
+// W + "/calibre" and the converter in it.
 QString ConverterFolder(const QString& work);
 QString ConverterProgram(const QString& work);
 

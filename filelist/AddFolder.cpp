@@ -44,9 +44,7 @@ bool MayEnter(const QString& entry)
 {
     if (IsRoot(entry))
         return true;
-    // A kernel folder such as /proc is usually not writable by its owner either; read-only does
-    // not make it less of a system folder.
-    const int a = GetAttr(entry.chopped(1)) & ~attr::ReadOnly;
+    const int a = GetAttr(entry.chopped(1));
     return a != HiddenSystemFolder && a != HiddenSystemLink;
 }
 

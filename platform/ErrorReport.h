@@ -50,7 +50,6 @@ public:
     int Line() const { return lastLine; }
     // How many statements failed so far.
     int Failures() const { return failures; }
-    const QString& Label() const { return label; }
 
 private:
     template <class Body> void Guard(Body&& body)

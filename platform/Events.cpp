@@ -4,18 +4,16 @@
 #include <QThread>
 
 #include <cstdio>
-#include <map>
+#include <vector>
 #include <unistd.h>
 
 namespace {
 
-std::map<int, std::function<void()>>& endActions()
+std::vector<std::function<void()>>& endActions()
 {
-    static std::map<int, std::function<void()>> actions;
+    static std::vector<std::function<void()>> actions;
     return actions;
 }
-int nextEndActionId = 1;
-void (*exitFunction)(int) = nullptr;
 
 } // namespace
 
@@ -25,22 +23,11 @@ void Sleep(int milliseconds) { QThread::msleep(static_cast<unsigned long>(millis
 
 void EndProgram()
 {
-    for (auto& [id, action] : endActions())
+    for (const auto& action : endActions())
         action();
     std::fflush(nullptr);
-    if (exitFunction)
-        exitFunction(0);
     // _exit: no static destructors, no return into a nested event loop of a running handler.
     _exit(0);
 }
 
-int AddEndAction(std::function<void()> action)
-{
-    const int id = nextEndActionId++;
-    endActions()[id] = std::move(action);
-    return id;
-}
-
-void RemoveEndAction(int id) { endActions().erase(id); }
-
-void SetExitFunction(void (*function)(int)) { exitFunction = function; }
+void AddEndAction(std::function<void()> action) { endActions().push_back(std::move(action)); }

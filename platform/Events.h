@@ -13,10 +13,5 @@ void Sleep(int milliseconds);
 // registered clean-up runs (e.g. ending child process groups), then the process exits with status 0.
 [[noreturn]] void EndProgram();
 
-// Registers a clean-up for EndProgram; answers an id for RemoveEndAction.
-int AddEndAction(std::function<void()> action);
-void RemoveEndAction(int id);
-
-// Tests replace the final exit with a function of their own (which must not return normally:
-// throw or longjmp), or restore the real one with nullptr.
-void SetExitFunction(void (*exitFunction)(int status));
+// Registers a clean-up for EndProgram.
+void AddEndAction(std::function<void()> action);

@@ -8,10 +8,6 @@
 #include <QWidget>
 #include <QtEndian>
 
-namespace {
-int screenPointer = pointer::Default;
-} // namespace
-
 std::optional<QCursor> LoadPointerPicture(const QString& path)
 {
     QFile file(path);
@@ -62,7 +58,6 @@ void ShowPointer(QWidget* widget, int value, const std::optional<QCursor>& custo
 void SetScreenPointer(int value)
 {
     const bool shown = QApplication::overrideCursor() != nullptr;
-    screenPointer = value;
     if (value == pointer::Default) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
@@ -74,5 +69,3 @@ void SetScreenPointer(int value)
     else
         QApplication::setOverrideCursor(cursor);
 }
-
-int ScreenPointer() { return screenPointer; }

@@ -25,4 +25,3 @@ void ShowPointer(QWidget* widget, int value, const std::optional<QCursor>& custo
 // The application-wide pointer, shown over every window: setting it again replaces the one shown
 // and setting 0 removes it, so settings never stack.
 void SetScreenPointer(int value);
-int ScreenPointer();

@@ -21,23 +21,18 @@ namespace {
 QSet<pid_t>& RunningGroups()
 {
     static QSet<pid_t> groups;
-    static const int endAction = AddEndAction([] {
-        for (pid_t group : std::as_const(groups))
-            ::kill(-group, SIGKILL);
-    });
-    (void)endAction;
+    static const bool endsWithTheProgram = [] {
+        AddEndAction([] {
+            for (pid_t group : std::as_const(groups))
+                ::kill(-group, SIGKILL);
+        });
+        return true;
+    }();
+    (void)endsWithTheProgram;
     return groups;
 }
 
 } // namespace
-
-QString CommandLine::Display() const
-{
-    QString text = QLatin1Char('"') + Program + QLatin1Char('"');
-    for (const QString& a : Arguments)
-        text += QStringLiteral(" \"") + a + QLatin1Char('"');
-    return text;
-}
 
 pid_t StartProcess(const CommandLine& command, const QString& workFolder)
 {
@@ -101,5 +96,3 @@ std::optional<int32_t> GetExitCodeProcess(pid_t process)
         return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
 }
-
-void EndProcessGroup(pid_t process) { ::kill(-process, SIGKILL); }

@@ -18,9 +18,6 @@ struct CommandLine {
     QStringList Arguments;
     // Where the program's standard error goes; "" leaves it with the parent's.
     QString ErrorOutput;
-
-    // The command line as text, each part in double quotes (for display only).
-    QString Display() const;
 };
 
 // Starts the program in `workFolder` ("" keeps the current one). Answers its process id.
@@ -31,6 +28,3 @@ pid_t StartProcess(const CommandLine& command, const QString& workFolder = {});
 // StillActive while the process runs; its exit code once it has ended (128 + the signal number when
 // a signal ended it). Nothing when it cannot be asked (not a child of ours, or already collected).
 std::optional<int32_t> GetExitCodeProcess(pid_t process);
-
-// Ends the process's whole group at once.
-void EndProcessGroup(pid_t process);

@@ -8,8 +8,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <unistd.h>
+namespace {
 
+// Splits a parameter text into arguments: blanks separate, double quotes group.
 QStringList SplitParameters(const QString& parameters)
 {
     QStringList args;
@@ -33,8 +34,6 @@ QStringList SplitParameters(const QString& parameters)
         args.append(current);
     return args;
 }
-
-namespace {
 
 QString Unquoted(const QString& file)
 {

@@ -30,6 +30,3 @@ ShellStart ShellExecute(const QString& file, const QString& parameters, const QS
 // Opens a folder or document with the desktop's default application, without waiting for it;
 // the result is not examined.
 void OpenWithDesktop(const QString& path);
-
-// Splits a parameter text into arguments: blanks separate, double quotes group.
-QStringList SplitParameters(const QString& parameters);

@@ -46,13 +46,25 @@ int AttributesOf(const QString& name, const struct stat& st, bool isLink, bool i
         a |= attr::Directory;
     else if (S_ISREG(st.st_mode) || isLink)
         a |= attr::Archive;
+    // The kernel's own folders: their mode bits are not a user's choice, so never read-only.
+    if (isFolder && PseudoFileSystemDevices().contains(st.st_dev))
+        return a | attr::System | attr::Hidden;
     if (!isLink && (st.st_mode & S_IWUSR) == 0)
         a |= attr::ReadOnly;
     if (name.startsWith(QLatin1Char('.')))
         a |= attr::Hidden;
-    if (isFolder && PseudoFileSystemDevices().contains(st.st_dev))
-        a |= attr::System | attr::Hidden;
     return a;
+}
+
+// Sorts names into the listing order: by name ignoring letter case, ties by bytes.
+void SortListing(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return QFile::encodeName(a) < QFile::encodeName(b);
+    });
 }
 
 } // namespace
@@ -74,16 +86,6 @@ FileFacts ReadFileFacts(const QString& path)
 }
 
 int GetAttr(const QString& path) { return ReadFileFacts(path).Attributes; }
-
-void SortListing(QStringList& names)
-{
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return QFile::encodeName(a) < QFile::encodeName(b);
-    });
-}
 
 QStringList ListFolderEntries(const QString& folder)
 {

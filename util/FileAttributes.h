@@ -33,9 +33,6 @@ int GetAttr(const QString& path);
 // Raises error 76 (Path not found) when the folder cannot be listed.
 QStringList ListFolderEntries(const QString& folder);
 
-// Sorts names into the listing order.
-void SortListing(QStringList& names);
-
 // True when `name` matches the wildcard `pattern` ("*" any run, "?" one character), ignoring case;
 // "*.*" matches every name, with or without a dot.
 bool MatchesPattern(const QString& name, const QString& pattern);
