@@ -140,6 +140,28 @@ TEST_F(AddAll, TheWindowWorksOnUnderTheBusyPointer)
     EXPECT_EQ(form.MousePointer(), pointer::Default);
 }
 
+TEST_F(AddAll, ANestedAddAllLeavesTheBusyPointerToTheOuterScan)
+{
+    for (int i = 0; i < 20; ++i)
+        tree.WriteFile(QStringLiteral("d%1/e/book.mobi").arg(i));
+    TestFolder small;
+    small.WriteFile(QStringLiteral("one.mobi"));
+    List().Append(QStringLiteral("/listed.mobi"));
+    int afterInner = -1;
+    bool nested = false;
+    QTimer::singleShot(0, &form, [&] {
+        nested = true;
+        AddAllFrom(small.Path()); // a second click while the first scan works
+        afterInner = form.MousePointer();
+        form.PushButton6->click(); // Clear List still waits for the outer scan
+    });
+    AddAllFrom(tree.Path());
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(afterInner, pointer::Busy);
+    EXPECT_EQ(List().Count(), 22);
+    EXPECT_EQ(form.MousePointer(), pointer::Default);
+}
+
 TEST_F(AddAll, AnEmptyTreeAddsNothingAndSaysNothing)
 {
     tree.MakeFolder(QStringLiteral("x/y"));
