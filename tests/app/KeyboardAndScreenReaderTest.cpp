@@ -1,41 +1,15 @@
 // What the keyboard and screen readers reach: Enter presses the focused button, and every control
 // answers the accessibility interface with a name, its role and, for the bar, its value.
-#include "app/Form1.h"
 #include "app/OptionButton.h"
 #include "app/ProgressBar.h"
-#include "filelist/ListView.h"
-#include "platform/AppInfo.h"
-#include "platform/Settings.h"
-#include "support/FakeDialogs.h"
-#include "support/TestFolder.h"
+#include "filelist/FormFixture.h"
 
 #include <QAccessible>
-#include <QFile>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
-#include <gtest/gtest.h>
 
 namespace {
-
-class Window : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        AppInfo::SetProgramFolder(programFolder.Path());
-        QFile::remove(SettingsFilePath());
-        form.Form_Load();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-    void TearDown() override { AppInfo::SetProgramFolder(QString()); }
-
-    TestFolder programFolder;
-    FakeDialogs dialogs;
-    Form1 form;
-};
-
+class Window : public FormFixture {};
 } // namespace
 
 TEST_F(Window, EnterAndKeypadEnterPressTheFocusedButton)
