@@ -199,6 +199,10 @@ void ListView::keyPressEvent(QKeyEvent* event)
 {
     emit KeyDown(KeyCode(*event), ShiftState(event->modifiers()));
     QTreeWidget::keyPressEvent(event);
+    // The view scrolls to its current item only with automatic scrolling, which the reorder
+    // drag does without; keys that move the selection bring it into view here.
+    if (QTreeWidgetItem* current = currentItem())
+        scrollToItem(current);
 }
 
 void ListView::mousePressEvent(QMouseEvent* event)

@@ -347,3 +347,16 @@ TEST_F(ListBehaviour, TheColumnCanBeWidenedPastTheEdge)
     EXPECT_EQ(List().columnWidth(0), 2000);
     EXPECT_GT(List().horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
 }
+
+TEST_F(ListBehaviour, KeyboardMovesKeepTheSelectionInView)
+{
+    Fill(Numbered(16));
+    List().scrollToBottom();
+    Click(12);
+    QTest::keyClick(&List(), Qt::Key_Home);
+    EXPECT_EQ(List().SelectedIndex(), 1);
+    EXPECT_TRUE(Viewport()->rect().contains(At(1)));
+    QTest::keyClick(&List(), Qt::Key_End);
+    EXPECT_EQ(List().SelectedIndex(), 16);
+    EXPECT_TRUE(Viewport()->rect().contains(At(16)));
+}
