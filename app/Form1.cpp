@@ -51,6 +51,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
 void Form1::BuildControls()
 {
+    // Before any control exists: a control's accessible interface is made once, at its first event.
+    InstallAccessibleControls();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(536, 446);
@@ -132,7 +134,6 @@ void Form1::BuildControls()
     Option1->setChecked(true); // selected in the layout
 
     // What screen readers call the controls whose captions do not say it.
-    InstallAccessibleControls();
     ListView1->setAccessibleName(QStringLiteral("MOBI files to convert"));
     Text1->setAccessibleName(QStringLiteral("Output folder"));
     PushButton9->setAccessibleName(QStringLiteral("Choose output folder"));
