@@ -135,7 +135,9 @@ void Form1::BuildControls()
 
     // What screen readers call the controls whose captions do not say it.
     ListView1->setAccessibleName(QStringLiteral("MOBI files to convert"));
+    Frame3->setAccessibleName(QStringLiteral("Chosen folder"));
     Text1->setAccessibleName(QStringLiteral("Output folder"));
+    Text1->setAccessibleDescription(QStringLiteral("The folder the page images are saved to"));
     PushButton9->setAccessibleName(QStringLiteral("Choose output folder"));
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
 

@@ -5,6 +5,7 @@
 #include "filelist/FormFixture.h"
 
 #include <QAccessible>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -39,6 +40,7 @@ TEST_F(Window, ScreenReadersGetNamesRolesAndValues)
         const char* name;
     } cases[] = {
         {form.ListView1, QAccessible::Tree, "MOBI files to convert"},
+        {form.Frame3, QAccessible::Grouping, "Chosen folder"},
         {form.Text1, QAccessible::EditableText, "Output folder"},
         {form.PushButton9, QAccessible::Button, "Choose output folder"},
         {form.PushButton1, QAccessible::Button, "Add MOBI File(s)"},
