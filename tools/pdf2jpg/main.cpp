@@ -5,13 +5,15 @@
 // Pages are shared among worker threads, one per processor by default, each with a MuPDF context
 // of its own. Every image is written under a temporary name and renamed when complete. On any
 // failure the images written so far are removed, one line on standard error says why and the
-// exit status is non-zero.
+// exit status is non-zero. A page whose image would pass 100 megapixels is drawn at a lower
+// resolution, and standard error says so.
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 #include <turbojpeg.h>
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,10 @@
 #include <vector>
 
 namespace {
+
+// The largest page image drawn: 100 megapixels, 300 MB of RGB. A page that would be larger at
+// the asked resolution (a PDF may declare pages of 200 x 200 inches) is drawn smaller.
+constexpr double MaxPagePixels = 100'000'000;
 
 struct Options {
     int dpi = 150;
@@ -130,6 +136,18 @@ int Compress(tjhandle jpeg, fz_pixmap* pix, fz_context* ctx, int quality, unsign
                        quality, 0);
 }
 
+// The scale (pixels per point) for a page: the asked resolution, or less when the image would
+// pass MaxPagePixels.
+float PageZoom(fz_rect bounds, int dpi)
+{
+    const double zoom = dpi / 72.0;
+    // One pixel more each way: MuPDF rounds the page's edges outwards.
+    const double pixels = ((bounds.x1 - bounds.x0) * zoom + 1) * ((bounds.y1 - bounds.y0) * zoom + 1);
+    if (pixels <= MaxPagePixels)
+        return static_cast<float>(zoom);
+    return static_cast<float>(zoom * std::sqrt(MaxPagePixels / pixels) * 0.999);
+}
+
 // Renders pages until none are left. MuPDF errors arrive by longjmp, so the MuPDF calls keep
 // to plain pointers and the C++ work happens between them.
 void Worker(Shared& shared)
@@ -153,19 +171,31 @@ void Worker(Shared& shared)
         shared.Fail(std::string("cannot open ") + options.input + ": " + fz_caught_message(ctx));
     }
 
-    const fz_matrix scale = fz_scale(options.dpi / 72.0f, options.dpi / 72.0f);
     while (doc && !shared.failed) {
         const int page = shared.nextPage++;
         if (page >= shared.pageCount)
             break;
+        fz_page* loaded = nullptr;
         fz_pixmap* pix = nullptr;
+        float zoom = options.dpi / 72.0f;
+        fz_var(loaded);
         fz_var(pix);
-        fz_try(ctx) pix = fz_new_pixmap_from_page_number(ctx, doc, page, scale, fz_device_rgb(ctx), 0);
+        fz_var(zoom);
+        fz_try(ctx)
+        {
+            loaded = fz_load_page(ctx, doc, page);
+            zoom = PageZoom(fz_bound_page(ctx, loaded), options.dpi);
+            pix = fz_new_pixmap_from_page(ctx, loaded, fz_scale(zoom, zoom), fz_device_rgb(ctx), 0);
+        }
+        fz_always(ctx) fz_drop_page(ctx, loaded);
         fz_catch(ctx)
         {
             shared.Fail("cannot render page " + std::to_string(page + 1) + ": " + fz_caught_message(ctx));
             break;
         }
+        if (zoom < options.dpi / 72.0f)
+            fprintf(stderr, "pdf2jpg: page %d is too large for %d dpi; drawn at %.0f dpi (%d x %d pixels)\n", page + 1,
+                    options.dpi, zoom * 72.0, fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix));
         unsigned char* jpegData = nullptr;
         unsigned long jpegSize = 0;
         const int compressed = Compress(jpeg, pix, ctx, options.quality, &jpegData, &jpegSize);

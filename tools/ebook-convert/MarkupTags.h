@@ -1,0 +1,40 @@
+// Finding elements and attributes in book markup (HTML as the books write it: any case, quoted
+// or bare attribute values), for the few edits the converter makes to a book's markup.
+#pragma once
+
+#include <string>
+#include <strings.h>
+
+namespace mobibook {
+
+// The element name of the tag that starts at `lt` ("<p ...>" and "</P>" give "p" and "P"), or ""
+// when no tag starts there.
+std::string TagName(const std::string& text, size_t lt);
+
+// An attribute found inside a tag: where it starts (the space before its name), where it ends
+// (after its value), and its value.
+struct Attribute {
+    size_t start = 0;
+    size_t end = 0;
+    std::string value;
+};
+
+// Attribute `name` inside the tag text [from, to); false when the tag has none.
+bool FindAttribute(const std::string& text, size_t from, size_t to, const char* name, Attribute& found);
+
+// Calls `visit(lt, gt)` for every <img> tag of `markup`, in order (gt: its closing '>').
+template <typename Visit>
+void ForEachImage(const std::string& markup, Visit visit)
+{
+    for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', lt + 1)) {
+        if (strncasecmp(markup.c_str() + lt, "<img", 4) != 0 || TagName(markup, lt).size() != 3)
+            continue;
+        const size_t gt = markup.find('>', lt);
+        if (gt == std::string::npos)
+            return;
+        visit(lt, gt);
+        lt = gt;
+    }
+}
+
+} // namespace mobibook
