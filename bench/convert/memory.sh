@@ -5,7 +5,8 @@
 #   huge-jpeg.mobi         a MOBI 6 book of one paragraph and one 45,000 x 45,000 pixel JPEG (8 MB)
 #   huge-png.mobi          the same with a 45,000 x 45,000 pixel PNG (2 MB)
 #   huge-pages.pdf         a PDF of under 1 KB declaring two pages of 200 x 200 inches
-# The books go through ebook-convert, the PDF through pdf2jpg (150 dpi). Prints, for each, the
+# The files go through ebook-convert; the PDFs it writes of the two books, and huge-pages.pdf,
+# go through pdf2jpg (150 dpi). Prints, for each, the
 # exit status, the wall-clock seconds and the peak resident memory that `/usr/bin/time -v` reports.
 # The aim: under 1 GB for every input.
 #
@@ -103,7 +104,11 @@ echo "Peak memory on small inputs, $(date -u '+%Y-%m-%d %H:%M UTC'), $build"
 echo
 printf '%-24s %10s %6s %9s %12s\n' input size exit seconds "peak MB"
 for input in not-an-ebook-3g.mobi not-an-ebook-40g.mobi huge-jpeg.mobi huge-png.mobi; do
-    measure "$input" "$(human "$input")" "$convert" "$input" out.pdf
-    rm -f out.pdf
+    measure "$input" "$(human "$input")" "$convert" "$input" "${input%.mobi}.pdf"
 done
-measure "huge-pages.pdf (pdf2jpg)" "$(human huge-pages.pdf)" "$render" -r 150 huge-pages.pdf pages/page
+# The converted books' pages, then the huge pages.
+for pdf in huge-jpeg.pdf huge-png.pdf huge-pages.pdf; do
+    [ -f "$pdf" ] || continue
+    measure "$pdf (pdf2jpg)" "$(human "$pdf")" "$render" -r 150 "$pdf" pages/page
+    rm -f pages/*
+done

@@ -39,8 +39,10 @@ mobiwrite::MobiBookSource Source(const char* html, std::vector<QByteArray> pictu
 
 QByteArray PalmDocMarkup()
 {
-    // As Mobipocket-era books write it: upper-case tags, bare attribute values, BMP pictures.
-    auto source = Source("<HTML><HEAD><TITLE>Don Quijote</TITLE></HEAD><BODY><DIV align=center><FONT color=#007373>"
+    // As Mobipocket-era books write it: upper-case tags, bare attribute values, BMP pictures, the
+    // text's character set declared (the layout must still read the accents right).
+    auto source = Source("<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                         "<TITLE>Don Quijote</TITLE></HEAD><BODY><DIV align=center><FONT color=#007373>"
                          "<B>El ingenioso hidalgo</B></FONT></DIV><P>En un lugar de la Mancha, de cuyo nombre no "
                          "quiero acordarme.</P><img src=\"BMP\" recindex=\"00001\"><mbp:pagebreak>"
                          "<P>Capítulo segundo: la primera salida.</P></BODY></HTML>",

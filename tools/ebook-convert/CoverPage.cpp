@@ -1,7 +1,6 @@
 #include "CoverPage.h"
 
 #include "BookLayout.h"
-#include "MarkupTags.h"
 #include "PictureReduce.h"
 
 #include <algorithm>
@@ -9,23 +8,12 @@
 
 namespace coverpage {
 
-namespace {
-
-bool ShowsPicture(const std::string& markup, const std::string& name)
-{
-    bool shown = false;
-    mobibook::ForEachImage(markup, [&](size_t lt, size_t gt) {
-        mobibook::Attribute src;
-        shown = shown || (mobibook::FindAttribute(markup, lt, gt, "src", src) && src.value == name);
-    });
-    return shown;
-}
-
-} // namespace
-
 void AddCoverPage(mobibook::Book& book)
 {
-    if (book.coverName.empty() || book.chapters.empty() || ShowsPicture(book.chapters.front().data, book.coverName))
+    // The first chapter shows the cover already when it names the picture at all: in an <img>,
+    // an SVG <image> or a style.
+    if (book.coverName.empty() || book.chapters.empty()
+        || book.chapters.front().data.find(book.coverName) != std::string::npos)
         return;
     const auto cover = std::find_if(book.others.begin(), book.others.end(),
                                     [&](const mobibook::BookFile& f) { return f.name == book.coverName; });

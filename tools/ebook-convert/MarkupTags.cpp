@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace mobibook {
 
@@ -23,6 +25,13 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
 {
     const size_t n = strlen(name);
     for (size_t at = from; at + n < to; ++at) {
+        if (text[at] == '"' || text[at] == '\'') { // a quoted value: no attribute starts inside it
+            const size_t close = text.find(text[at], at + 1);
+            if (close == std::string::npos || close >= to)
+                return false;
+            at = close;
+            continue;
+        }
         if (!isspace(static_cast<unsigned char>(text[at])) || strncasecmp(text.c_str() + at + 1, name, n) != 0)
             continue;
         size_t p = at + 1 + n;
@@ -51,6 +60,35 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
         return true;
     }
     return false;
+}
+
+std::string DeclareUtf8(const std::string& markup)
+{
+    std::string out = markup;
+    // Edits from the end, so that earlier positions stay valid.
+    std::vector<std::pair<size_t, size_t>> values; // where a declared set starts and ends
+    ForEachTag(markup, "meta", [&](size_t lt, size_t gt) {
+        Attribute attribute;
+        if (FindAttribute(markup, lt, gt, "charset", attribute)) {
+            if (attribute.value.empty())
+                return;
+            const size_t at = markup.find(attribute.value, attribute.start);
+            values.emplace_back(at, at + attribute.value.size());
+        } else if (FindAttribute(markup, lt, gt, "content", attribute)) {
+            const size_t content = markup.find(attribute.value, attribute.start);
+            const char* found = strcasestr(attribute.value.c_str(), "charset=");
+            if (!found)
+                return;
+            const size_t start = content + size_t(found - attribute.value.c_str()) + 8;
+            size_t end = start;
+            while (end < content + attribute.value.size() && markup[end] != ';' && !isspace(static_cast<unsigned char>(markup[end])))
+                ++end;
+            values.emplace_back(start, end);
+        }
+    });
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+        out.replace(it->first, it->second - it->first, "utf-8");
+    return out;
 }
 
 } // namespace mobibook

@@ -22,12 +22,14 @@ struct Attribute {
 // Attribute `name` inside the tag text [from, to); false when the tag has none.
 bool FindAttribute(const std::string& text, size_t from, size_t to, const char* name, Attribute& found);
 
-// Calls `visit(lt, gt)` for every <img> tag of `markup`, in order (gt: its closing '>').
+// Calls `visit(lt, gt)` for every opening tag of element `name` (lower case) in `markup`, in
+// order (gt: its closing '>').
 template <typename Visit>
-void ForEachImage(const std::string& markup, Visit visit)
+void ForEachTag(const std::string& markup, const std::string& name, Visit visit)
 {
+    const std::string open = "<" + name;
     for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', lt + 1)) {
-        if (strncasecmp(markup.c_str() + lt, "<img", 4) != 0 || TagName(markup, lt).size() != 3)
+        if (strncasecmp(markup.c_str() + lt, open.c_str(), open.size()) != 0 || TagName(markup, lt).size() != name.size())
             continue;
         const size_t gt = markup.find('>', lt);
         if (gt == std::string::npos)
@@ -36,5 +38,16 @@ void ForEachImage(const std::string& markup, Visit visit)
         lt = gt;
     }
 }
+
+template <typename Visit>
+void ForEachImage(const std::string& markup, Visit visit)
+{
+    ForEachTag(markup, "img", visit);
+}
+
+// The markup with every character set its <meta> elements declare replaced by UTF-8: the
+// MOBI library hands over all text as UTF-8, whatever the book was stored in, and the layout
+// would otherwise read it in the declared set (Windows-1252, say) and garble every accent.
+std::string DeclareUtf8(const std::string& markup);
 
 } // namespace mobibook

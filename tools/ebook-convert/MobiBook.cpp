@@ -1,5 +1,6 @@
 #include "MobiBook.h"
 
+#include "MarkupTags.h"
 #include "PalmDocMarkup.h"
 
 #include <mobi.h>
@@ -353,6 +354,7 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
         }
         if (palmDoc)
             markup = LinkRecordPictures(markup, palmDocPictures);
+        markup = DeclareUtf8(markup);
         if (kf8) {
             book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml", std::move(markup)});
             continue;
