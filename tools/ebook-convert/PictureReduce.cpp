@@ -167,6 +167,8 @@ bool ReadPngRows(PngSource& source, unsigned char* rows, bool interlaced, Size s
         return false;
     }
     png_set_read_fn(png, &source, ReadPngBytes);
+    // A wrong checksum costs no picture: readers show such pictures, and so does the layout.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
@@ -194,7 +196,10 @@ bool ReadPngRows(PngSource& source, unsigned char* rows, bool interlaced, Size s
 bool DecodePng(const std::string& data, Size target, Pixels& out, std::string& reason)
 {
     Size size;
-    ReadSize(data, size);
+    if (!ReadSize(data, size)) {
+        reason = "no picture size in the header";
+        return false;
+    }
     const bool interlaced = data[28] != 0;
     if (interlaced && int64_t(size.width) * size.height > MaxWholeDecodePixels) {
         reason = "an interlaced picture too large to decode";
