@@ -260,7 +260,7 @@ bool DecodeWithMuPdf(const std::string& data, Size target, Pixels& out, std::str
     const bool ok = rgb != nullptr;
     if (ok) {
         const Size size{fz_pixmap_width(ctx, rgb), fz_pixmap_height(ctx, rgb)};
-        const int channels = fz_pixmap_components(ctx, rgb) + fz_pixmap_alpha(ctx, rgb);
+        const int channels = fz_pixmap_components(ctx, rgb); // alpha included
         RowReducer reducer(size, Clamp(target, size));
         for (int y = 0; y < size.height; ++y)
             reducer.Add(fz_pixmap_samples(ctx, rgb) + size_t(y) * size_t(fz_pixmap_stride(ctx, rgb)), channels, true);
