@@ -216,6 +216,26 @@ bool DecodePng(const std::string& data, Size target, Pixels& out, std::string& r
 
 void Quiet(void*, const char*) {}
 
+// A GIF's size: its logical screen, or more when its first image reaches beyond the screen
+// (decoders size their buffers from the image).
+void GifSize(const std::string& data, int64_t& width, int64_t& height)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    width = Little16(p + 6);
+    height = Little16(p + 8);
+    size_t at = 13 + ((p[10] & 0x80) ? 3 * (size_t(2) << (p[10] & 7)) : 0);
+    while (at < data.size() && p[at] == 0x21) { // extensions: label, then sub-blocks up to an empty one
+        at += 2;
+        while (at < data.size() && p[at] != 0)
+            at += size_t(p[at]) + 1;
+        ++at;
+    }
+    if (at + 9 <= data.size() && p[at] == 0x2C) {
+        width = std::max<int64_t>(width, int64_t(Little16(p + at + 1)) + Little16(p + at + 5));
+        height = std::max<int64_t>(height, int64_t(Little16(p + at + 3)) + Little16(p + at + 7));
+    }
+}
+
 // Any other picture MuPDF reads (GIF, BMP, a JPEG in CMYK), decoded whole and then reduced.
 bool DecodeWithMuPdf(const std::string& data, Size target, Pixels& out, std::string& reason)
 {
@@ -282,9 +302,8 @@ bool ReadSize(const std::string& data, Size& size)
     if (IsPng(data)) {
         width = Big32(p + 16);
         height = Big32(p + 20);
-    } else if (data.size() >= 10 && memcmp(p, "GIF8", 4) == 0) {
-        width = Little16(p + 6);
-        height = Little16(p + 8);
+    } else if (data.size() >= 13 && memcmp(p, "GIF8", 4) == 0) {
+        GifSize(data, width, height);
     } else if (data.size() >= 26 && memcmp(p, "BM", 2) == 0) {
         const bool core = Little32(p + 14) == 12; // the oldest header has 16-bit sizes
         width = core ? Little16(p + 18) : static_cast<int32_t>(Little32(p + 18));
@@ -321,6 +340,11 @@ bool DecodeReduced(const std::string& data, Size target, Pixels& out, std::strin
     std::string jpegReason;
     if (IsJpeg(data) && DecodeJpeg(data, target, out, jpegReason))
         return true;
+    Size size;
+    if (!IsJpeg(data) && ReadSize(data, size) && int64_t(size.width) * size.height > MaxWholeDecodePixels) {
+        reason = "too large to decode (" + std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels)";
+        return false;
+    }
     if (DecodeWithMuPdf(data, target, out, reason))
         return true;
     if (!jpegReason.empty())
