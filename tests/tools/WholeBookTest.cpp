@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BookCase{"palmdoc_markup", PalmDocMarkup,
                  {"El ingenioso hidalgo", "En un lugar de la Mancha", "Capítulo segundo: la primera salida."},
-                 {"<", "recindex", "BMP", "[image]"}, 0, 1, FirstPage::Text},
+                 {"<", "recindex", "BMP", "[image]", "Don Quijote"}, 0, 1, FirstPage::Text},
         BookCase{"palmdoc_plain", PalmDocPlain,
                  {"Write <p> to start a paragraph, and a < b. Still the first paragraph.", "The second paragraph."},
                  {}, 0, 0, FirstPage::Text},

@@ -62,6 +62,46 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
     return false;
 }
 
+std::string LowerCaseNames(const std::string& markup)
+{
+    std::string out = markup;
+    size_t at = 0;
+    while ((at = out.find('<', at)) != std::string::npos) {
+        if (out.compare(at, 4, "<!--") == 0) {
+            const size_t end = out.find("-->", at);
+            at = end == std::string::npos ? out.size() : end + 3;
+            continue;
+        }
+        const std::string name = TagName(out, at);
+        if (name.empty()) { // a declaration, a processing instruction or a lone '<'
+            ++at;
+            continue;
+        }
+        // The name, then every attribute name up to the tag's end; quoted values are skipped.
+        bool inName = true;
+        for (++at; at < out.size() && out[at] != '>'; ++at) {
+            const char c = out[at];
+            if (c == '"' || c == '\'') {
+                const size_t close = out.find(c, at + 1);
+                at = close == std::string::npos ? out.size() - 1 : close;
+                inName = false;
+            } else if (c == '=') {
+                inName = false;
+            } else if (isspace(static_cast<unsigned char>(c))) {
+                // An attribute name may follow, unless this space leads to a bare value.
+                size_t next = at;
+                while (next + 1 < out.size() && isspace(static_cast<unsigned char>(out[next + 1])))
+                    ++next;
+                inName = out[at - 1] != '=';
+                at = next;
+            } else if (inName) {
+                out[at] = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            }
+        }
+    }
+    return out;
+}
+
 std::string DeclareUtf8(const std::string& markup)
 {
     std::string out = markup;

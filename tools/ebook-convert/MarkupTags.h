@@ -45,6 +45,12 @@ void ForEachImage(const std::string& markup, Visit visit)
     ForEachTag(markup, "img", visit);
 }
 
+// HTML markup with its element and attribute names in lower case, as an HTML parser reads them
+// whatever their case: a part of a book that happens to be well-formed XML is read as XHTML,
+// where <P> is not <p> and no style for paragraphs or the head would apply to it. Comments,
+// declarations and quoted values are left as they are.
+std::string LowerCaseNames(const std::string& markup);
+
 // The markup with every character set its <meta> elements declare replaced by UTF-8: the
 // MOBI library hands over all text as UTF-8, whatever the book was stored in, and the layout
 // would otherwise read it in the declared set (Windows-1252, say) and garble every accent.

@@ -359,9 +359,9 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
             book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml", std::move(markup)});
             continue;
         }
-        // Mobipocket 6 (and PalmDOC markup): one document, cut into chapters at its page breaks.
+        // Mobipocket 6 (and PalmDOC markup): one HTML document, cut into chapters at its page breaks.
         size_t n = 0;
-        for (const std::string& document : SplitAtPageBreaks(markup)) {
+        for (const std::string& document : SplitAtPageBreaks(LowerCaseNames(markup))) {
             char name[64];
             snprintf(name, sizeof name, "part%05zu-%05zu.html", part->uid, n++);
             book.chapters.push_back({name, "application/xhtml+xml", ReplacePageBreaks(document)});
