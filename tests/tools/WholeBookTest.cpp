@@ -72,6 +72,16 @@ QByteArray LandscapeCover() { return CoverBook(600, 400, false); }
 QByteArray PortraitCover() { return CoverBook(300, 900, false); }
 QByteArray CoverShownFirst() { return CoverBook(600, 400, true); }
 
+QByteArray CoverCopyShownFirst()
+{
+    // The cover held twice, the text showing the second record.
+    const QByteArray cover = Picture(600, 400, "JPG");
+    auto source = Source("<html><body><p><img recindex=\"00002\"></p><p>The first page of text.</p></body></html>",
+                         {cover, cover});
+    source.cover = 0;
+    return Written(source);
+}
+
 QByteArray DamagedPictures()
 {
     QByteArray png = Picture(300, 200, "PNG");
@@ -176,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  FirstPage::CoverFillsWidth},
         BookCase{"cover_portrait", PortraitCover, {"The first page of text."}, {}, 0, 1, FirstPage::CoverFillsHeight},
         BookCase{"cover_shown_first", CoverShownFirst, {"The first page of text."}, {}, 0, 1, FirstPage::Text},
+        BookCase{"cover_copy_shown_first", CoverCopyShownFirst, {"The first page of text."}, {}, 0, 1, FirstPage::Text},
         BookCase{"damaged_pictures", DamagedPictures,
                  {"Before the first picture.", "Between the pictures.", "After the last picture."}, {"[image]"}, 2, 1,
                  FirstPage::Text},

@@ -8,17 +8,30 @@
 
 namespace coverpage {
 
+namespace {
+
+// True when the first chapter already shows the cover: it names the cover's file, or a file
+// with the same picture (books often hold the cover twice), in an <img>, an SVG <image> or a
+// style.
+bool FirstChapterShowsCover(const mobibook::Book& book, const mobibook::BookFile& cover)
+{
+    const std::string& first = book.chapters.front().data;
+    for (const mobibook::BookFile& file : book.others)
+        if (file.data == cover.data && first.find(file.name) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void AddCoverPage(mobibook::Book& book)
 {
-    // The first chapter shows the cover already when it names the picture at all: in an <img>,
-    // an SVG <image> or a style.
-    if (book.coverName.empty() || book.chapters.empty()
-        || book.chapters.front().data.find(book.coverName) != std::string::npos)
+    if (book.coverName.empty() || book.chapters.empty())
         return;
     const auto cover = std::find_if(book.others.begin(), book.others.end(),
                                     [&](const mobibook::BookFile& f) { return f.name == book.coverName; });
     pictures::Size size;
-    if (cover == book.others.end() || !pictures::ReadSize(cover->data, size))
+    if (cover == book.others.end() || FirstChapterShowsCover(book, *cover) || !pictures::ReadSize(cover->data, size))
         return;
     // The text area, less a little height for the line the picture stands on.
     const float width = booklayout::PageWidth - 2 * booklayout::PageMargin;
