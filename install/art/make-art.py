@@ -161,10 +161,10 @@ def svg_icon():
     def colour(c):
         return "#%02x%02x%02x" % to_bytes(c)[:3]
 
-    def rect(box, fill, extra=""):
+    def rect(box, fill):
         x0, y0, x1, y1, r = (v * 256 for v in box)
-        return ('<rect x="%.2f" y="%.2f" width="%.2f" height="%.2f" rx="%.2f" fill="%s"%s/>'
-                % (x0, y0, x1 - x0, y1 - y0, r, fill, extra))
+        return ('<rect x="%.2f" y="%.2f" width="%.2f" height="%.2f" rx="%.2f" fill="%s"/>'
+                % (x0, y0, x1 - x0, y1 - y0, r, fill))
 
     low = math.asin(0.35)
     high = math.pi - low
@@ -173,8 +173,12 @@ def svg_icon():
     def x_at(phase, y):
         return (phase - math.sin(y * 9.0) * 2.0) / 38.0 - y * 0.55
 
+    # Every stripe that crosses the unit square: the phase runs from stripe_phase(0, 0) - 2 to
+    # stripe_phase(1, 1) + 2 there.
+    first = math.floor((stripe_phase(0, 0) - 2 - high) / (2 * math.pi))
+    last = math.ceil((stripe_phase(1, 1) + 2 - low) / (2 * math.pi))
     stripes = []
-    for k in range(-1, 10):
+    for k in range(first, last + 1):
         left = [(x_at(low + 2 * math.pi * k, y), y) for y in ys]
         right = [(x_at(high + 2 * math.pi * k, y), y) for y in reversed(ys)]
         points = " ".join("%.2f,%.2f" % (x * 256, y * 256) for x, y in left + right)
