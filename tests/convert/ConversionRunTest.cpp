@@ -19,7 +19,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -61,6 +64,10 @@ protected:
             }
         });
     }
+    QStringList WorkEntries() const
+    {
+        return QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
     QStringList Messages() const
     {
         QStringList texts;
@@ -90,7 +97,7 @@ TEST_F(Run, ConvertsEveryBookIntoTheChosenFolder)
     EXPECT_EQ(form.MousePointer(), pointer::Default);
     EXPECT_EQ(form.ProgressBar1->Value(), 0.0);
     EXPECT_EQ(form.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
-    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("ps")});
+    EXPECT_EQ(WorkEntries(), QStringList());
 }
 
 TEST_F(Run, BesideTheSourceLeavesAUsersOwnPdfAlone)
@@ -136,15 +143,20 @@ TEST_F(Run, FailedBooksAreNamedWithTheirReasons)
     const QString bad = Book(QStringLiteral("bad.mobi"), "fail");
     const QString silent = Book(QStringLiteral("silent.mobi"), "silent");
     const QString broken = Book(QStringLiteral("broken.mobi"), "broken");
+    const QString fifo = books / QStringLiteral("fifo.mobi");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    form.ListView1->Append(fifo);
     const QString c = Book(QStringLiteral("c.mobi"), "pages 2");
     form.PushButton2_Click();
     EXPECT_EQ(Images(out.Path()),
               (QStringList{QStringLiteral("a-001.jpg"), QStringLiteral("c-001.jpg"), QStringLiteral("c-002.jpg")}));
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.\n\nNot converted (3 of 5):\n") + bad +
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.\n\nNot converted (4 of 6):\n") + bad +
                                       QStringLiteral(" - the converter failed: not a MOBI book: ") + bad + QLatin1Char('\n') +
                                       silent + QStringLiteral(" - no PDF was written\n") + broken +
-                                      QStringLiteral(" - no page images were made")});
-    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("ps")});
+                                      QStringLiteral(" - no page images were made\n") + fifo +
+                                      QStringLiteral(" - not a regular file")});
+    EXPECT_FALSE(ConverterStarts().contains(fifo)) << "never opened";
+    EXPECT_EQ(WorkEntries(), QStringList());
 }
 
 TEST_F(Run, SameStemInOneFolderGetsANumber)
@@ -208,18 +220,42 @@ TEST_F(Run, AListThatBecameShorterSkipsTheMissingPositions)
     EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Form1.PushButton2_Click at line 126")));
 }
 
-TEST_F(Run, DamagedLeftoverArchiveIsWrittenAgain)
+TEST_F(Run, OnlyDeadRunFoldersOfItsOwnNamingAreCleared)
 {
-    QFile leftover(work + QStringLiteral("/calibre.zip"));
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.write("PK\3\4 damaged");
-    leftover.close();
-    root.WriteFile(QStringLiteral("work/calibre/stale.txt"), "from an interrupted run");
+    // What a user keeps in TEMP under the names the converter once used stays as it is.
+    for (const char* name : {"calibre/keep.txt", "calibre.zip", "converted.pdf", "ps/current-001.jpg",
+                             "brindlework-run-other/keep.txt"})
+        root.WriteFile(QStringLiteral("work/") + QLatin1String(name), "mine");
+    // A run that died left its folder, with its lock free.
+    root.WriteFile(QStringLiteral("work/brindlework-run-Ab12Cd/calibre/ebook-convert"), "left by a dead run");
     Book(QStringLiteral("a.mobi"), "pages 1");
     form.PushButton2_Click();
     EXPECT_EQ(Images(out.Path()), QStringList{QStringLiteral("a-001.jpg")});
-    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/calibre.zip")));
-    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/calibre")));
+    EXPECT_EQ(WorkEntries(), (QStringList{QStringLiteral("brindlework-run-other"), QStringLiteral("calibre"),
+                                          QStringLiteral("calibre.zip"), QStringLiteral("converted.pdf"),
+                                          QStringLiteral("ps")}));
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral("/ps/current-001.jpg")));
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral("/calibre/keep.txt")));
+}
+
+TEST_F(Run, AConverterThatCannotBeWrittenNamesEveryBookWithTheReason)
+{
+    const QString a = Book(QStringLiteral("a.mobi"), "pages 1");
+    const QString b = Book(QStringLiteral("b.mobi"), "pages 1");
+    // Files of more than a few bytes cannot be written, as on a full disk.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tiny = old;
+    tiny.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    form.PushButton2_Click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    const QString reason = QStringLiteral(" - the converter could not be written: File too large");
+    EXPECT_EQ(Messages().last().toStdString(), (QStringLiteral("Done.\n\nNot converted (2 of 2):\n") + a + reason + QLatin1Char('\n') + b + reason).toStdString());
+    EXPECT_TRUE(ConverterStarts().isEmpty());
+    EXPECT_EQ(WorkEntries(), QStringList());
 }
 
 TEST_F(Run, BarShowsTheShareAndTheBookWhileConverting)
@@ -239,9 +275,25 @@ TEST_F(Run, BarShowsTheShareAndTheBookWhileConverting)
 
 TEST(RunMessage, DoneAloneOrWithTheFailures)
 {
-    EXPECT_EQ(NotConvertedMessage({}, 3), QStringLiteral("Done."));
-    EXPECT_EQ(NotConvertedMessage({QStringLiteral("/b/x.mobi - no PDF was written")}, 3),
+    QString details = QStringLiteral("stale");
+    EXPECT_EQ(NotConvertedMessage({}, 3, &details), QStringLiteral("Done."));
+    EXPECT_EQ(details, QString());
+    EXPECT_EQ(NotConvertedMessage({QStringLiteral("/b/x.mobi - no PDF was written")}, 3, &details),
               QStringLiteral("Done.\n\nNot converted (1 of 3):\n/b/x.mobi - no PDF was written"));
+    EXPECT_EQ(details, QString());
+}
+
+TEST(RunMessage, AtMostTwentyBooksThenTheRestInTheDetails)
+{
+    QStringList failures;
+    for (int k = 1; k <= 120; ++k)
+        failures << QStringLiteral("/b/%1.mobi - no PDF was written").arg(k);
+    QString details;
+    const QStringList lines = NotConvertedMessage(failures, 130, &details).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("Done."), QString(), QStringLiteral("Not converted (120 of 130):")}));
+    EXPECT_EQ(lines.mid(3, 20), failures.mid(0, 20));
+    EXPECT_EQ(lines.mid(23), QStringList{QStringLiteral("... and 100 more")});
+    EXPECT_EQ(details, failures.join(QLatin1Char('\n')));
 }
 
 namespace {

@@ -97,8 +97,7 @@ TEST_F(EndToEnd, IntoTheChosenFolder)
               PageCount(corpus + QStringLiteral("/quickstart_deu_mobi6.mobi")));
     EXPECT_EQ(CheckImages(out.Path(), QStringLiteral("pictures_mobi6")),
               PageCount(corpus + QStringLiteral("/pictures_mobi6.mobi")));
-    EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("ps")});
+    EXPECT_TRUE(QDir(work.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 TEST_F(EndToEnd, BesideEachSource)
@@ -120,6 +119,5 @@ TEST_F(EndToEnd, BesideEachSource)
     EXPECT_TRUE(dialogs.MsgBoxes[0].Prompt.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 2):\n") + damaged +
                                                       QStringLiteral(" - the converter failed: ")))
         << dialogs.MsgBoxes[0].Prompt.toStdString();
-    EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("ps")});
+    EXPECT_TRUE(QDir(work.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
