@@ -9,6 +9,7 @@
 #include "filelist/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Pointer.h"
+#include "platform/WorkFolder.h"
 #include "support/FakeDialogs.h"
 
 #include <QDir>
@@ -20,9 +21,11 @@
 #include <QTimer>
 
 #include <csignal>
+#include <algorithm>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -175,6 +178,141 @@ TEST_F(Run, SameStemInOneFolderGetsANumber)
     EXPECT_EQ(Images(out.Path()).size(), 4);
 }
 
+TEST_F(Run, PlacementFailuresGiveOneReportAndNameTheBook)
+{
+    auto reports = [&] {
+        QStringList texts;
+        for (const QString& m : Messages())
+            if (m.contains(QStringLiteral(" at line ")))
+                texts << m;
+        return texts;
+    };
+    auto startOver = [&] {
+        dialogs.MsgBoxes.clear();
+        form.ListView1->clear();
+        form.Option1->setChecked(true);
+    };
+    // Permission bits do not hold back the superuser: those cases need an ordinary user.
+    const bool permissionsHold = ::geteuid() != 0;
+    if (permissionsHold) {
+        SCOPED_TRACE("a read-only folder beside the book");
+        startOver();
+        const QString book = Book(QStringLiteral("ro/x.mobi"), "pages 3");
+        ::chmod(QFile::encodeName(books / QStringLiteral("ro")).constData(), 0555);
+        form.Option2->setChecked(true);
+        form.PushButton2_Click();
+        ::chmod(QFile::encodeName(books / QStringLiteral("ro")).constData(), 0755);
+        EXPECT_EQ(Images(books / QStringLiteral("ro")), QStringList());
+        EXPECT_LE(reports().size(), 1);
+        EXPECT_EQ(Messages().last(), QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
+                                         QStringLiteral(" - cannot write ") + books.Path() +
+                                         QStringLiteral("/ro/x-001.jpg: Permission denied"));
+    }
+    {
+        SCOPED_TRACE("a folder standing at an image name");
+        startOver();
+        out.MakeFolder(QStringLiteral("x-002.jpg"));
+        const QString book = Book(QStringLiteral("x.mobi"), "pages 3");
+        form.PushButton2_Click();
+        EXPECT_EQ(Images(out.Path()), QStringList()) << "no partial set is left";
+        EXPECT_LE(reports().size(), 1);
+        EXPECT_EQ(Messages().last(), QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
+                                         QStringLiteral(" - cannot write ") + out.Path() +
+                                         QStringLiteral("/x-002.jpg: Is a directory"));
+        QDir(out.Path()).rmdir(QStringLiteral("x-002.jpg"));
+    }
+    {
+        SCOPED_TRACE("a relative folder is taken from the start folder, checked and used");
+        startOver();
+        Book(QStringLiteral("rel.mobi"), "pages 1");
+        program.MakeFolder(QStringLiteral("only-in-program"));
+        form.Text1->setText(QStringLiteral("only-in-program"));
+        form.PushButton2_Click();
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
+        form.Text1->setText(QDir(StartFolder()).relativeFilePath(out.Path()));
+        form.PushButton2_Click();
+        EXPECT_EQ(Images(out.Path()), QStringList{QStringLiteral("rel-001.jpg")});
+        EXPECT_EQ(Images(program / QStringLiteral("only-in-program")), QStringList());
+        EXPECT_EQ(Messages().last(), QStringLiteral("Done."));
+        QFile::remove(out / QStringLiteral("rel-001.jpg"));
+    }
+    {
+        SCOPED_TRACE("a stem too long for the image names");
+        startOver();
+        form.Text1->setText(out.Path());
+        const QString stem = QString(125, QChar(0xE9)); // 250 bytes of UTF-8
+        Book(stem + QStringLiteral(".mobi"), "pages 2");
+        form.PushButton2_Click();
+        const QString cut = QString(122, QChar(0xE9)); // 244 bytes: "-" + digits + ".jpg" still fit
+        EXPECT_EQ(Images(out.Path()), (QStringList{cut + QStringLiteral("-001.jpg"), cut + QStringLiteral("-002.jpg")}));
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
+    }
+    if (permissionsHold) {
+        SCOPED_TRACE("a folder that exists but cannot be written is refused at the check");
+        startOver();
+        Book(QStringLiteral("y.mobi"), "pages 1");
+        const QString locked = out.MakeFolder(QStringLiteral("locked"));
+        ::chmod(QFile::encodeName(locked).constData(), 0555);
+        form.Text1->setText(locked);
+        form.PushButton2_Click();
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
+        EXPECT_TRUE(ConverterStarts().filter(QStringLiteral("y.mobi")).isEmpty());
+    }
+}
+
+TEST_F(Run, EditingTheFolderDuringARunChangesNothingForIt)
+{
+    Book(QStringLiteral("a.mobi"), "pages 1");
+    Book(QStringLiteral("b.mobi"), "pages 1");
+    const TestFolder other;
+    WhenBarShows(QStringLiteral("Processing: a.mobi"), [&] { form.Text1->setText(other.Path()); });
+    form.PushButton2_Click();
+    EXPECT_EQ(Images(out.Path()), (QStringList{QStringLiteral("a-001.jpg"), QStringLiteral("b-001.jpg")}));
+    EXPECT_EQ(Images(other.Path()), QStringList());
+}
+
+TEST_F(Run, AShorterBookOverAnOlderOneLeavesExactlyItsPages)
+{
+    for (int k = 1; k <= 33; ++k)
+        out.WriteFile(QStringLiteral("x-%1.jpg").arg(k, 3, 10, QLatin1Char('0')), "older book");
+    // Left by a conversion of a book of 1,000 pages or more, and files that are not its images.
+    out.WriteFile(QStringLiteral("x-0001.jpg"), "older long book");
+    for (const char* other : {"x-cover.jpg", "x (2)-020.jpg", "x-020.png", "xy-020.jpg", "x-020.jpg.txt"})
+        out.WriteFile(QLatin1String(other), "not an image of x");
+    Book(QStringLiteral("x.mobi"), "pages 14");
+    form.PushButton2_Click();
+    QStringList expected;
+    for (int k = 1; k <= 14; ++k)
+        expected << QStringLiteral("x-%1.jpg").arg(k, 3, 10, QLatin1Char('0'));
+    expected << QStringLiteral("x-cover.jpg");
+    EXPECT_EQ(QDir(out.Path()).entryList({QStringLiteral("x-*.jpg")}, QDir::Files, QDir::Name), expected);
+    QFile page(out / QStringLiteral("x-014.jpg"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), QByteArray("page 14 of 14\n"));
+    for (const char* other : {"x-cover.jpg", "x (2)-020.jpg", "x-020.png", "xy-020.jpg", "x-020.jpg.txt"})
+        EXPECT_TRUE(QFile::exists(out / QLatin1String(other))) << other;
+}
+
+TEST_F(Run, ABookOfAThousandPagesHasNamesInPageOrder)
+{
+    Book(QStringLiteral("long.mobi"), "pages 1000");
+    form.PushButton2_Click();
+    // Sorted by name as a file manager sorts them, and byte by byte: the page order either way.
+    QStringList names = Images(out.Path());
+    ASSERT_EQ(names.size(), 1000);
+    QStringList bytewise = names;
+    std::sort(bytewise.begin(), bytewise.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    EXPECT_EQ(bytewise, names);
+    EXPECT_EQ(names.first(), QStringLiteral("long-0001.jpg"));
+    EXPECT_EQ(names.last(), QStringLiteral("long-1000.jpg"));
+    for (int k = 1; k <= names.size(); ++k) {
+        QFile page(out / names[k - 1]);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        ASSERT_EQ(page.readAll(), QStringLiteral("page %1 of 1000\n").arg(k).toUtf8()) << names[k - 1].toStdString();
+    }
+}
+
 TEST_F(Run, SecondClickDuringARunDoesNothing)
 {
     Book(QStringLiteral("a.mobi"), "pages 1");
@@ -273,6 +411,15 @@ TEST_F(Run, BarShowsTheShareAndTheBookWhileConverting)
     EXPECT_TRUE(seen.contains(qMakePair(100.0, QStringLiteral("Processing: c.mobi"))));
 }
 
+TEST(WorkFolder, ARelativeTempFallsBackToTheCacheFolder)
+{
+    const TestFolder cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.Path()));
+    qputenv("TEMP", "relative/work");
+    EXPECT_EQ(WorkFolder(), cache / QStringLiteral("brindlework"));
+    qunsetenv("TEMP");
+}
+
 TEST(RunMessage, DoneAloneOrWithTheFailures)
 {
     QString details = QStringLiteral("stale");
@@ -309,9 +456,32 @@ bool IsRunning(pid_t pid)
     return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
 }
 
+// The converter's process id, once the stand-in has written it.
+pid_t ConverterPid(const TestFolder& folder)
+{
+    QFile pidFile(folder / QStringLiteral("a.mobi.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return pidFile.readAll().trimmed().toInt();
+}
+
+bool EndsWithin(pid_t pid, int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (IsRunning(pid) && t.elapsed() < milliseconds)
+        QThread::msleep(10);
+    return !IsRunning(pid);
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 } // namespace
 
-TEST(Closing, MidRunEndsTheProcessAndTheConverter)
+TEST(Closing, MidRunEndsTheProcessTheConverterAndTheRunFolder)
 {
     TestFolder folder;
     QProcess p;
@@ -322,13 +492,32 @@ TEST(Closing, MidRunEndsTheProcessAndTheConverter)
     EXPECT_LT(whole.elapsed(), 10000) << "the program did not wait for the sleeping converter";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
-    QFile pidFile(folder / QStringLiteral("a.mobi.pid"));
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const pid_t converter = pidFile.readAll().trimmed().toInt();
+    const pid_t converter = ConverterPid(folder);
     ASSERT_GT(converter, 0);
-    QElapsedTimer t;
-    t.start();
-    while (IsRunning(converter) && t.elapsed() < 1000)
-        QThread::msleep(10);
-    EXPECT_FALSE(IsRunning(converter)) << "the converter went with the program";
+    EXPECT_TRUE(EndsWithin(converter, 1000)) << "the converter went with the program";
+    EXPECT_EQ(Entries(folder / QStringLiteral("work")), QStringList()) << "the run folder went too";
+}
+
+TEST(Closing, TerminationSignalMidRunLeavesNoProcessAndNoRunFolder)
+{
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TestFolder folder;
+        QProcess p;
+        p.start(QStringLiteral(CLOSE_MID_RUN), {folder.Path(), QStringLiteral("wait")});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (ConverterPid(folder) == 0 && t.elapsed() < 10000)
+            QThread::msleep(10);
+        const pid_t converter = ConverterPid(folder);
+        ASSERT_GT(converter, 0);
+        ASSERT_EQ(Entries(folder / QStringLiteral("work")).size(), 1) << "the run folder while the run works";
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+        EXPECT_EQ(p.exitCode(), signal);
+        EXPECT_TRUE(EndsWithin(converter, 1000)) << "the converter's group was ended";
+        EXPECT_EQ(Entries(folder / QStringLiteral("work")), QStringList()) << "the run folder was removed";
+    }
 }
