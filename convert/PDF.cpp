@@ -94,28 +94,6 @@ QByteArray CopyToTemporary(const QByteArray& from, const QByteArray& folder)
     return temporary;
 }
 
-// Puts the script's image at `to`: on the same file system it is renamed there, otherwise copied
-// to a temporary name beside `to` and renamed. Either way a file standing at `to` is replaced only
-// by a whole new one. Answers "" or the system's reason.
-QString PlaceImage(const QString& from, const QString& to)
-{
-    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    if (::rename(source.constData(), target.constData()) == 0)
-        return {};
-    if (errno != EXDEV)
-        return SystemReason(errno);
-    const QByteArray temporary = CopyToTemporary(source, QFile::encodeName(GetFolderPath(to)).chopped(1));
-    if (temporary.isEmpty())
-        return SystemReason(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return SystemReason(error);
-    }
-    ::unlink(source.constData());
-    return {};
-}
-
 // Waits, letting the window work, until the file at `path` is gone, for at most the wait limit.
 // Answers whether it went.
 bool WaitForFileToGo(const QString& path)
@@ -152,6 +130,26 @@ QStringList ImagesOf(const QString& folder, const QString& prefix)
 } // namespace
 
 void SetPageWaitLimit(int milliseconds) { pageWaitLimit = milliseconds; }
+
+QString PlaceImage(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::rename(source.constData(), target.constData()) == 0)
+        return {};
+    if (errno != EXDEV)
+        return SystemReason(errno);
+    const QByteArray temporary = CopyToTemporary(source, QFile::encodeName(GetFolderPath(to)).chopped(1));
+    if (temporary.isEmpty())
+        return SystemReason(errno);
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return SystemReason(error);
+    }
+    ::unlink(source.constData());
+    return {};
+}
+
 
 QString PageImageName(const QString& prefix, int page, int pageCount)
 {

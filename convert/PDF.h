@@ -24,6 +24,11 @@ struct PageImages {
 PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
                       const QString& prefix);
 
+// Puts the image at `from` at `to`: on the same file system it is renamed there, otherwise copied
+// to a temporary name beside `to`, renamed, and `from` deleted. Either way a file standing at `to`
+// is replaced only by a whole new one. Answers "" or the system's reason.
+QString PlaceImage(const QString& from, const QString& to);
+
 // The image name of page `page` of `pageCount`: prefix, "-", the number with at least three digits
 // (as many as the page count has from 1,000 pages on, so that name order is page order), ".jpg".
 QString PageImageName(const QString& prefix, int page, int pageCount);

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +59,40 @@ TEST_F(PageStage, ExistingImagesAreReplaced)
     out.WriteFile(QStringLiteral("x-001.jpg"), "old");
     EXPECT_EQ(Render("pages 1").Written, 1);
     EXPECT_EQ(Read(out / QStringLiteral("x-001.jpg")), QByteArray("page 1 of 1\n"));
+}
+
+TEST_F(PageStage, AcrossFileSystemsAnImageIsReplacedOnlyByAWholeOne)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/brindle-test-XXXXXX"));
+    struct stat here {}, there {};
+    if (!other.isValid() || ::stat(QFile::encodeName(root.Path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString folder = other.path() + QLatin1Char('/');
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(folder + QStringLiteral("x-001.jpg"), "an earlier page");
+    // The copy cannot be finished (as on a full disk): the earlier image stays as it was.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tiny = old;
+    tiny.rlim_cur = 4;
+    const QString image = root.WriteFile(QStringLiteral("image.jpg"), "a new page");
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    const QString failure = PlaceImage(image, folder + QStringLiteral("x-001.jpg"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(failure, QStringLiteral("File too large"));
+    EXPECT_EQ(Read(folder + QStringLiteral("x-001.jpg")), QByteArray("an earlier page"));
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x-001.jpg")});
+
+    EXPECT_EQ(PDF_To_JPG(Pdf("pages 1"), run, folder, QStringLiteral("x")).Written, 1);
+    EXPECT_EQ(Read(folder + QStringLiteral("x-001.jpg")), QByteArray("page 1 of 1\n"));
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x-001.jpg")});
 }
 
 TEST_F(PageStage, AFailingScriptFailsTheBookWithinTheBound)
