@@ -21,7 +21,13 @@ class QtDialogs final : public Dialogs {
 public:
     int MsgBox(const QString& prompt, int buttons, const QString& title) override
     {
+        return MsgBoxDetails(prompt, QString(), buttons, title);
+    }
+
+    int MsgBoxDetails(const QString& prompt, const QString& details, int buttons, const QString& title) override
+    {
         QMessageBox box(QApplication::activeWindow());
+        box.setDetailedText(details);
         box.setWindowTitle(title);
         box.setText(ShownText(prompt));
         switch (buttons & 0x70) {

@@ -29,6 +29,14 @@ public:
     // A message box; `buttons` is a sum of the values above. Answers vb::OK, vb::Yes, ...
     virtual int MsgBox(const QString& prompt, int buttons, const QString& title) = 0;
 
+    // A message box whose `details` (a long text) are shown on request below the prompt. Those
+    // that do not show details show the prompt alone.
+    virtual int MsgBoxDetails(const QString& prompt, const QString& details, int buttons, const QString& title)
+    {
+        (void)details;
+        return MsgBox(prompt, buttons, title);
+    }
+
     // A one-line text prompt; "" when the user cancels.
     virtual QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
 
