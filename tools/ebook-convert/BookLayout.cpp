@@ -2,7 +2,12 @@
 
 #include <mupdf/fitz.h>
 
+#include "ChapterPieces.h"
+#include "NestingLimit.h"
+#include "PdfPages.h"
+
 #include <string>
+#include <vector>
 
 namespace booklayout {
 
@@ -27,22 +32,6 @@ const char* const PageStyle =
     "font[size=\"7\"] { font-size: 2.5em; }\n";
 
 namespace {
-
-std::string XmlEscape(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 void Quiet(void*, const char*) {}
 
@@ -122,98 +111,117 @@ bool RunJob(const Job& job, std::string& reason)
     return ok;
 }
 
-void AddEntry(fz_context* ctx, fz_zip_writer* zip, const char* name, const std::string& data)
-{
-    fz_buffer* buf = fz_new_buffer_from_shared_data(ctx, reinterpret_cast<const unsigned char*>(data.data()),
-                                                    data.size());
-    fz_try(ctx) fz_write_zip_entry(ctx, zip, name, buf, 0);
-    fz_always(ctx) fz_drop_buffer(ctx, buf);
-    fz_catch(ctx) fz_rethrow(ctx);
-}
+// The chapters as MuPDF stories, laid out one page area at a time into the PDF writer. A story
+// walks everything before its current position for every page it places, so a long chapter is
+// handed over in pieces of bounded size (see ChapterPieces.h); a piece that does not start a new
+// page continues on the page where the one before it ended.
+struct StoryJob {
+    const char* pdfPath;
+    const std::vector<mobibook::BookFile>* others;
+    const std::vector<chapterpieces::Piece>* pieces;
+};
 
-// The package document (OPF) of the in-memory EPUB: every file in the manifest, the chapters
-// as the spine in reading order.
-std::string EpubPackageDocument(const mobibook::Book& book)
+bool RunStories(const StoryJob& job, std::string& reason)
 {
-    std::string opf =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"id\">\n"
-        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-        "<dc:title>" + XmlEscape(book.title) + "</dc:title>"
-        "<dc:language>" + XmlEscape(book.language.empty() ? "en" : book.language) + "</dc:language>"
-        "</metadata>\n<manifest>\n";
-    size_t n = 0;
-    for (const auto* list : {&book.chapters, &book.others})
-        for (const mobibook::BookFile& f : *list)
-            opf += "<item id=\"i" + std::to_string(n++) + "\" href=\"" + XmlEscape(f.name) + "\" media-type=\""
-                   + XmlEscape(f.mediaType) + "\"/>\n";
-    opf += "</manifest>\n<spine>\n";
-    for (size_t i = 0; i < book.chapters.size(); ++i)
-        opf += "<itemref idref=\"i" + std::to_string(i) + "\"/>\n";
-    opf += "</spine>\n</package>\n";
-    return opf;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx) {
+        reason = "not enough memory to start the layout";
+        return false;
+    }
+    fz_set_warning_callback(ctx, Quiet, nullptr);
+    fz_set_error_callback(ctx, Quiet, nullptr);
+
+    const fz_rect page = {0, 0, PageWidth, PageHeight};
+    const fz_rect area = {Margin, Margin, PageWidth - Margin, PageHeight - Margin};
+    fz_archive* archive = nullptr;
+    pdfpages::PdfPages pdf;
+    fz_buffer* text = nullptr;
+    fz_story* story = nullptr;
+    bool ok = false;
+    bool empty = false;
+    char message[256] = "";
+
+    fz_var(archive);
+    fz_var(pdf);
+    fz_var(text);
+    fz_var(story);
+    fz_var(ok);
+    fz_var(empty);
+    fz_try(ctx)
+    {
+        fz_set_use_document_css(ctx, 1);
+        archive = fz_new_tree_archive(ctx, nullptr);
+        for (const mobibook::BookFile& f : *job.others)
+            fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
+        pdfpages::Open(ctx, pdf);
+        float top = area.y0;
+        for (const chapterpieces::Piece& piece : *job.pieces) {
+            // A story placed into an area too short for a line of text would be lost.
+            if (pdf.dev && (piece.newPage || area.y1 - top < 2 * FontSize))
+                pdfpages::EndPage(ctx, pdf);
+            text = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(piece.markup.data()),
+                                                  piece.markup.size());
+            story = fz_new_story(ctx, text, PageStyle, FontSize, archive);
+            int emptyPages = 0;
+            for (int more = 1; more;) {
+                if (!pdf.dev) {
+                    pdfpages::BeginPage(ctx, pdf, page);
+                    top = area.y0;
+                }
+                fz_rect where = area;
+                where.y0 = top;
+                fz_rect filled = fz_empty_rect;
+                more = fz_place_story(ctx, story, where, &filled);
+                fz_draw_story(ctx, story, pdf.dev, fz_identity);
+                // Content that does not fit even on an empty page would never be placed.
+                emptyPages = more && top == area.y0 && filled.y1 <= where.y0 ? emptyPages + 1 : 0;
+                if (emptyPages > 2)
+                    fz_throw(ctx, FZ_ERROR_GENERIC, "some content does not fit on a page");
+                if (more)
+                    pdfpages::EndPage(ctx, pdf);
+                else
+                    top = filled.y1 > top ? filled.y1 : top;
+            }
+            fz_drop_story(ctx, story);
+            story = nullptr;
+            fz_drop_buffer(ctx, text);
+            text = nullptr;
+        }
+        if (pdf.dev)
+            pdfpages::EndPage(ctx, pdf);
+        empty = pdf.pages == 0;
+        if (!empty) {
+            pdfpages::Save(ctx, pdf, job.pdfPath);
+            ok = true;
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_story(ctx, story);
+        fz_drop_buffer(ctx, text);
+        pdfpages::Drop(ctx, pdf);
+        fz_drop_archive(ctx, archive);
+    }
+    fz_catch(ctx)
+    {
+        fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
+    }
+    fz_drop_context(ctx);
+
+    if (!ok)
+        reason = empty ? std::string("the book has no pages to write") : std::string("layout failed: ") + message;
+    return ok;
 }
 
 } // namespace
 
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason)
 {
-    static const std::string container =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-        "<rootfiles><rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/>"
-        "</rootfiles></container>\n";
-    static const std::string mimetype = "application/epub+zip";
-    const std::string opf = EpubPackageDocument(book);
-
-    // The package is stored uncompressed in memory: it is read once, right away. MuPDF reports
-    // errors by longjmp, so no C++ object is made inside its try block.
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx) {
-        reason = "not enough memory to start the layout";
-        return false;
-    }
-    fz_buffer* epub = nullptr;
-    fz_output* out = nullptr;
-    fz_zip_writer* zip = nullptr;
-    bool packed = false;
-    fz_var(epub);
-    fz_var(out);
-    fz_var(zip);
-    fz_var(packed);
-    fz_try(ctx)
-    {
-        epub = fz_new_buffer(ctx, 1 << 20);
-        out = fz_new_output_with_buffer(ctx, epub);
-        zip = fz_new_zip_writer_with_output(ctx, out);
-        out = nullptr; // the zip writer owns it now
-        AddEntry(ctx, zip, "mimetype", mimetype);
-        AddEntry(ctx, zip, "META-INF/container.xml", container);
-        AddEntry(ctx, zip, "content.opf", opf);
-        for (const auto* list : {&book.chapters, &book.others})
-            for (const mobibook::BookFile& f : *list)
-                AddEntry(ctx, zip, f.name.c_str(), f.data);
-        fz_close_zip_writer(ctx, zip);
-        packed = true;
-    }
-    fz_always(ctx)
-    {
-        fz_drop_zip_writer(ctx, zip);
-        fz_drop_output(ctx, out);
-    }
-    fz_catch(ctx)
-    {
-        reason = std::string("cannot assemble the book: ") + fz_caught_message(ctx);
-    }
-    bool ok = false;
-    if (packed) {
-        unsigned char* bytes = nullptr;
-        const size_t size = fz_buffer_storage(ctx, epub, &bytes);
-        ok = RunJob(Job{pdfPath, bytes, size, nullptr}, reason);
-    }
-    fz_drop_buffer(ctx, epub);
-    fz_drop_context(ctx);
-    return ok;
+    std::vector<std::string> chapters;
+    for (const mobibook::BookFile& chapter : book.chapters)
+        chapters.push_back(nestinglimit::Flatten(chapter.data));
+    const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(chapters);
+    return RunStories(StoryJob{pdfPath, &book.others, &pieces}, reason);
 }
 
 bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason)
