@@ -3,8 +3,10 @@
 #include <mupdf/fitz.h>
 
 #include "ChapterPieces.h"
+#include "CssImports.h"
 #include "NestingLimit.h"
 #include "PdfPages.h"
+#include "TableMarkup.h"
 
 #include <string>
 #include <vector>
@@ -117,9 +119,18 @@ bool RunJob(const Job& job, std::string& reason)
 // page continues on the page where the one before it ended.
 struct StoryJob {
     const char* pdfPath;
-    const std::vector<mobibook::BookFile>* others;
+    const std::vector<mobibook::BookFile>* others; // pictures, fonts, style sheets
+    const std::vector<mobibook::BookFile>* sheets; // style sheets with imports resolved, in place of theirs
     const std::vector<chapterpieces::Piece>* pieces;
 };
+
+bool IsReplaced(const mobibook::BookFile& file, const std::vector<mobibook::BookFile>& sheets)
+{
+    for (const mobibook::BookFile& sheet : sheets)
+        if (sheet.name == file.name)
+            return true;
+    return false;
+}
 
 bool RunStories(const StoryJob& job, std::string& reason)
 {
@@ -152,6 +163,9 @@ bool RunStories(const StoryJob& job, std::string& reason)
         fz_set_use_document_css(ctx, 1);
         archive = fz_new_tree_archive(ctx, nullptr);
         for (const mobibook::BookFile& f : *job.others)
+            if (!IsReplaced(f, *job.sheets))
+                fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
+        for (const mobibook::BookFile& f : *job.sheets)
             fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
         pdfpages::Open(ctx, pdf);
         float top = area.y0;
@@ -219,9 +233,14 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
 {
     std::vector<std::string> chapters;
     for (const mobibook::BookFile& chapter : book.chapters)
-        chapters.push_back(nestinglimit::Flatten(chapter.data));
+        chapters.push_back(cssimports::ResolveStyleElements(
+            tablemarkup::Rewrite(nestinglimit::Flatten(chapter.data)), book.others));
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(chapters);
-    return RunStories(StoryJob{pdfPath, &book.others, &pieces}, reason);
+    std::vector<mobibook::BookFile> sheets;
+    for (const mobibook::BookFile& f : book.others)
+        if (f.mediaType == "text/css" && f.data.find("@import") != std::string::npos)
+            sheets.push_back({f.name, f.mediaType, cssimports::ResolveImports(f.data, book.others)});
+    return RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason);
 }
 
 bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason)

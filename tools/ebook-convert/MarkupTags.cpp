@@ -70,27 +70,48 @@ bool NextTag(const std::string& markup, size_t pos, Tag& tag)
     }
 }
 
+bool FindAttribute(const std::string& tag, const char* name, size_t& valueBegin, size_t& valueEnd)
+{
+    const size_t length = strlen(name);
+    for (size_t at = 0; (at = tag.find_first_of(" \t\r\n", at)) != std::string::npos;) {
+        while (at < tag.size() && isspace(static_cast<unsigned char>(tag[at])))
+            ++at;
+        if (strncasecmp(tag.c_str() + at, name, length) != 0 || isalnum(static_cast<unsigned char>(tag[at + length]))
+            || tag[at + length] == '-')
+            continue;
+        size_t p = at + length;
+        while (p < tag.size() && isspace(static_cast<unsigned char>(tag[p])))
+            ++p;
+        if (p >= tag.size() || tag[p] != '=') {
+            valueBegin = valueEnd = p;
+            return true;
+        }
+        ++p;
+        while (p < tag.size() && isspace(static_cast<unsigned char>(tag[p])))
+            ++p;
+        if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+            const size_t close = tag.find(tag[p], p + 1);
+            if (close == std::string::npos)
+                return false;
+            valueBegin = p + 1;
+            valueEnd = close;
+            return true;
+        }
+        valueBegin = valueEnd = p;
+        while (valueEnd < tag.size() && !isspace(static_cast<unsigned char>(tag[valueEnd])) && tag[valueEnd] != '>')
+            ++valueEnd;
+        return true;
+    }
+    return false;
+}
+
 std::string WithStyle(const std::string& tag, const std::string& declarations)
 {
-    for (size_t at = 0; (at = tag.find("style", at)) != std::string::npos; at += 5) {
-        if (at == 0 || !isspace(static_cast<unsigned char>(tag[at - 1])))
-            continue;
-        size_t q = at + 5;
-        while (q < tag.size() && isspace(static_cast<unsigned char>(tag[q])))
-            ++q;
-        if (q >= tag.size() || tag[q] != '=')
-            continue;
-        ++q;
-        while (q < tag.size() && isspace(static_cast<unsigned char>(tag[q])))
-            ++q;
-        if (q < tag.size() && (tag[q] == '"' || tag[q] == '\'')) {
-            const size_t close = tag.find(tag[q], q + 1);
-            if (close != std::string::npos)
-                return tag.substr(0, close) + ";" + declarations + tag.substr(close);
-        }
-    }
-    const size_t end = tag.size() >= 2 && tag[tag.size() - 2] == '/' ? tag.size() - 2 : tag.size() - 1;
-    return tag.substr(0, end) + " style=\"" + declarations + "\"" + tag.substr(end);
+    size_t begin = 0, end = 0;
+    if (FindAttribute(tag, "style", begin, end) && begin > 0 && (tag[begin - 1] == '"' || tag[begin - 1] == '\''))
+        return tag.substr(0, end) + ";" + declarations + tag.substr(end);
+    const size_t close = tag.size() >= 2 && tag[tag.size() - 2] == '/' ? tag.size() - 2 : tag.size() - 1;
+    return tag.substr(0, close) + " style=\"" + declarations + "\"" + tag.substr(close);
 }
 
 bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd)

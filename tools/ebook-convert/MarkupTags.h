@@ -18,6 +18,10 @@ struct Tag {
 // False when there is none, or when the markup ends inside a tag.
 bool NextTag(const std::string& markup, size_t pos, Tag& tag);
 
+// Finds attribute `name` (lower case) in a start tag: true with the range of its value, quotes
+// left out (an empty range for an attribute without value).
+bool FindAttribute(const std::string& tag, const char* name, size_t& valueBegin, size_t& valueEnd);
+
 // The start tag `tag` with CSS `declarations` added to its style attribute, after the ones it
 // has, so that they win.
 std::string WithStyle(const std::string& tag, const std::string& declarations);

@@ -37,9 +37,15 @@ bool ImpliesEnd(const std::string& name, const std::string& open)
 
 const char* const NoIndent = "margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0";
 
+bool Indents(const std::string& name)
+{
+    return IsOneOf(name, {"ul", "ol", "dl", "dd", "blockquote", "menu", "dir", "figure"});
+}
+
 struct Open {
     std::string name;
     bool kept;
+    bool indents; // kept, and one of the elements that indent
 };
 
 } // namespace
@@ -47,7 +53,8 @@ struct Open {
 std::string Flatten(const std::string& markup)
 {
     std::vector<Open> open;
-    int depth = 0; // elements kept and open
+    int depth = 0;   // elements kept and open
+    int indents = 0; // of those, lists and quotations
     std::string out;
     size_t copied = 0;
     auto dropTag = [&](const markuptags::Tag& tag) {
@@ -61,17 +68,19 @@ std::string Flatten(const std::string& markup)
         if (!tag.closing) {
             while (!open.empty() && ImpliesEnd(tag.name, open.back().name)) {
                 depth -= open.back().kept ? 1 : 0;
+                indents -= open.back().indents ? 1 : 0;
                 open.pop_back();
             }
             const bool kept = depth < MaxDepth;
             if (!kept) {
                 dropTag(tag);
-            } else if (depth >= IndentDepth) {
+            } else if (depth >= IndentDepth || indents >= IndentLevels) {
                 dropTag(tag);
                 out += markuptags::WithStyle(markup.substr(tag.begin, tag.end - tag.begin), NoIndent);
             }
-            open.push_back({tag.name, kept});
+            open.push_back({tag.name, kept, kept && Indents(tag.name)});
             depth += kept ? 1 : 0;
+            indents += open.back().indents ? 1 : 0;
             continue;
         }
         size_t match = open.size();
@@ -81,8 +90,10 @@ std::string Flatten(const std::string& markup)
             continue; // a stray end tag: the parser ignores it
         if (!open[match - 1].kept)
             dropTag(tag);
-        for (size_t i = match - 1; i < open.size(); ++i)
+        for (size_t i = match - 1; i < open.size(); ++i) {
             depth -= open[i].kept ? 1 : 0;
+            indents -= open[i].indents ? 1 : 0;
+        }
         open.resize(match - 1);
     }
     if (copied == 0)

@@ -9,15 +9,16 @@ namespace nestinglimit {
 
 constexpr int MaxDepth = 48;
 
-// Below this depth an element keeps no indentation of its own (margins, padding and text indent
-// at the sides): every level of a list or quotation indents, and a few dozen levels would push
-// the text past the right edge of the page.
+// Below this depth, or inside this many lists and quotations, an element keeps no indentation of
+// its own (side margins and padding, text indent): every level of a list or quotation indents,
+// and a few dozen levels would push the text past the right edge of the page.
 constexpr int IndentDepth = 16;
+constexpr int IndentLevels = 6;
 
 // The markup with every element deeper than MaxDepth flattened: its start and end tags are left
 // out and its content stays where it was, inside the deepest element kept. End tags that HTML
 // leaves out (</p>, </li>, </td>, ...) are taken as implied, as an HTML parser does. Elements
-// deeper than IndentDepth lose their side margins and padding.
+// deeper than that lose their side margins and padding (see IndentDepth).
 std::string Flatten(const std::string& markup);
 
 } // namespace nestinglimit
