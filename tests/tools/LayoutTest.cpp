@@ -6,6 +6,7 @@
 #include "MobiWriter.h"
 #include "NestingLimit.h"
 #include "TableMarkup.h"
+#include "XhtmlAsHtml.h"
 #include "ToolRunner.h"
 
 #include "support/TestFolder.h"
@@ -81,6 +82,16 @@ QList<Word> PdfWords(const QString& pdf)
             words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
     }
     return words;
+}
+
+// ---- XHTML read as HTML ----------------------------------------------------------------
+
+TEST(XhtmlAsHtml, WritesSelfClosedElementsOutAndLineBreaksOnce)
+{
+    EXPECT_EQ(xhtmlashtml::ForHtmlParser("<p>a<br></br>b<br/>c<a id=\"x\" /><div class='e'/><img src=\"p.jpg\"/></p>"),
+              "<p>a<br>b<br/>c<a id=\"x\"></a><div class='e'></div><img src=\"p.jpg\"/></p>");
+    const std::string plain = "<p>Nothing to change <b>here</b>.</p>";
+    EXPECT_EQ(xhtmlashtml::ForHtmlParser(plain), plain);
 }
 
 // ---- Chapters in pieces -----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "NestingLimit.h"
 #include "PdfPages.h"
 #include "TableMarkup.h"
+#include "XhtmlAsHtml.h"
 
 #include <string>
 #include <vector>
@@ -234,7 +235,7 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
     std::vector<std::string> chapters;
     for (const mobibook::BookFile& chapter : book.chapters)
         chapters.push_back(cssimports::ResolveStyleElements(
-            tablemarkup::Rewrite(nestinglimit::Flatten(chapter.data)), book.others));
+            tablemarkup::Rewrite(nestinglimit::Flatten(xhtmlashtml::ForHtmlParser(chapter.data))), book.others));
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(chapters);
     std::vector<mobibook::BookFile> sheets;
     for (const mobibook::BookFile& f : book.others)

@@ -6,8 +6,6 @@
 
 namespace markuptags {
 
-namespace {
-
 bool IsVoidElement(const std::string& name)
 {
     static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
@@ -17,8 +15,6 @@ bool IsVoidElement(const std::string& name)
             return true;
     return false;
 }
-
-} // namespace
 
 bool NextTag(const std::string& markup, size_t pos, Tag& tag)
 {

@@ -14,6 +14,9 @@ struct Tag {
     bool selfClosing = false; // <name/> or an element that never has content (br, img, ...)
 };
 
+// True for the elements that never have content (br, img, hr, ...).
+bool IsVoidElement(const std::string& name);
+
 // The next element tag at or after `pos`, skipping comments, <!DOCTYPE ...> and <?...?>.
 // False when there is none, or when the markup ends inside a tag.
 bool NextTag(const std::string& markup, size_t pos, Tag& tag);
