@@ -171,7 +171,8 @@ bool RunStories(const StoryJob& job, std::string& reason)
         pdfpages::Open(ctx, pdf);
         float top = area.y0;
         for (const chapterpieces::Piece& piece : *job.pieces) {
-            // A story placed into an area too short for a line of text would be lost.
+            // A piece continues on the page only where a line fits: MuPDF lays a story out
+            // without page ends in an area of no height, and the clip to the area hides it.
             if (pdf.dev && (piece.newPage || area.y1 - top < 2 * FontSize))
                 pdfpages::EndPage(ctx, pdf);
             text = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(piece.markup.data()),
@@ -228,15 +229,21 @@ bool RunStories(const StoryJob& job, std::string& reason)
     return ok;
 }
 
-} // namespace
-
-bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason)
+// The chapters after the markup passes, in reading order.
+std::vector<std::string> PreparedChapters(const mobibook::Book& book)
 {
     std::vector<std::string> chapters;
     for (const mobibook::BookFile& chapter : book.chapters)
         chapters.push_back(cssimports::ResolveStyleElements(
             tablemarkup::Rewrite(nestinglimit::Flatten(xhtmlashtml::ForHtmlParser(chapter.data))), book.others));
-    const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(chapters);
+    return chapters;
+}
+
+} // namespace
+
+bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason)
+{
+    const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
     std::vector<mobibook::BookFile> sheets;
     for (const mobibook::BookFile& f : book.others)
         if (f.mediaType == "text/css" && f.data.find("@import") != std::string::npos)
