@@ -11,6 +11,7 @@
 
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ int Depth(const std::string& markup)
 // The words of a PDF with their page, right and bottom edges, as pdftotext -bbox gives them.
 struct Word {
     int page;
+    double xMin;
+    double yMin;
     double xMax;
     double yMax;
     QString text;
@@ -72,14 +75,15 @@ QList<Word> PdfWords(const QString& pdf)
     const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     QList<Word> words;
     int page = 0;
-    static const QRegularExpression word(
-        QStringLiteral("<word [^>]*xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
         if (line.contains(QStringLiteral("<page ")))
             ++page;
         const QRegularExpressionMatch m = word.match(line);
         if (m.hasMatch())
-            words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
+            words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                          m.captured(4).toDouble(), m.captured(5)});
     }
     return words;
 }
@@ -92,6 +96,29 @@ TEST(XhtmlAsHtml, WritesSelfClosedElementsOutAndLineBreaksOnce)
               "<p>a<br>b<br/>c<a id=\"x\"></a><div class='e'></div><img src=\"p.jpg\"/></p>");
     const std::string plain = "<p>Nothing to change <b>here</b>.</p>";
     EXPECT_EQ(xhtmlashtml::ForHtmlParser(plain), plain);
+}
+
+// True when the first page of `pdf`, drawn at 72 dpi (a pixel per point), has a dark pixel in
+// the few points left of `word`, at half its height: the cell border before it.
+bool BorderLeftOf(const QString& pdf, const Word& word)
+{
+    TestFolder folder;
+    const QString prefix = folder / QStringLiteral("page");
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), pdf, prefix});
+    QFile f(prefix + QStringLiteral(".pgm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> header = f.read(15).split('\n'); // "P5\n432 576\n255\n"
+    const QList<QByteArray> size = header.value(1).split(' ');
+    const int width = size.value(0).toInt();
+    f.seek(header.value(0).size() + header.value(1).size() + header.value(2).size() + 3);
+    const QByteArray pixels = f.readAll();
+    const int y = static_cast<int>((word.yMin + word.yMax) / 2);
+    for (int x = static_cast<int>(word.xMin) - 5; x < static_cast<int>(word.xMin); ++x)
+        if (x >= 0 && static_cast<unsigned char>(pixels.at(y * width + x)) < 128)
+            return true;
+    return false;
 }
 
 // ---- Chapters in pieces -----------------------------------------------------------------
@@ -292,6 +319,15 @@ TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
     EXPECT_TRUE(lines.contains(QStringLiteral("Before the tables. North cell East cell South cell West cell Tide table "
                                               "Hour Height Six Two metres Outer one Inner one Inner two After the tables.")))
         << lines.toStdString();
+    // The border="1" table has its cell borders; the display:block one asked for none.
+    for (const Word& w : PdfWords(pdf)) {
+        if (w.text == QStringLiteral("Six") || w.text == QStringLiteral("Outer")) {
+            EXPECT_TRUE(BorderLeftOf(pdf, w)) << w.text.toStdString();
+        }
+        if (w.text == QStringLiteral("North") || w.text == QStringLiteral("Before")) {
+            EXPECT_FALSE(BorderLeftOf(pdf, w)) << w.text.toStdString();
+        }
+    }
 }
 
 // ---- Imported style sheets --------------------------------------------------------------
