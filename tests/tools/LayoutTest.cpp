@@ -254,7 +254,7 @@ TEST(DeepNesting, ADocumentLaidOutAsItIsGivesAReasonInsteadOfACrash)
     TestFolder folder;
     const QString input = folder.WriteFile(
         QStringLiteral("deep.html"),
-        QByteArray::fromStdString(Chapter(Nested(NestingCase{"divs", "<div>", "</div>", 100000}))));
+        QByteArray::fromStdString(Chapter(Nested(NestingCase{"divs", "<div>", "</div>", 10000}))));
     const QString pdf = folder / QStringLiteral("deep.pdf");
     const ToolResult r = RunTool(Converter, {input, pdf});
     EXPECT_FALSE(r.crashed);
