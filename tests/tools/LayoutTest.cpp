@@ -24,12 +24,12 @@ namespace {
 
 const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
 
-QByteArray Mobi(const std::string& body)
+QByteArray Mobi(const std::string& body, const std::string& head = {})
 {
     mobiwrite::MobiBookSource book;
     book.title = "Layout";
     book.author = "Brindlework tests";
-    book.html = "<html><head><title>Layout</title></head><body>" + body + "</body></html>";
+    book.html = "<html><head><title>Layout</title>" + head + "</head><body>" + body + "</body></html>";
     const std::string bytes = mobiwrite::WriteMobi(book);
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -286,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TableCase{"display_block", "<table style=\"display:block; width:100%\"><tr><td>a</td></tr></table>",
                   "<table style=\" width:100%\"><tr><td>a</td></tr></table>"},
+        TableCase{"display_none_kept", "<table style=\"display:none\"><tr><td>a</td></tr></table>",
+                  "<table style=\"display:none\">"},
         TableCase{"border_attribute", "<table border=\"2\"><tr><td>a</td></tr></table>",
                   "<table border=\"2\" style=\"border:2px solid\"><tr><td style=\"border:1px solid;padding:1px 3px\">"},
         TableCase{"no_border", "<table border=\"0\"><tr><td>a</td></tr></table>",
@@ -309,7 +311,10 @@ TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
              "<table border=\"1\"><caption>Tide table</caption><tr><th>Hour</th><th>Height</th></tr>"
              "<tr><td>Six</td><td>Two metres</td></tr></table>"
              "<table border=\"1\"><tr><td>Outer one</td><td><table><tr><td>Inner one</td><td>Inner two</td></tr>"
-             "</table></td></tr></table><p>After the tables.</p>"));
+             "</table></td></tr></table>"
+             "<table class=\"blk\"><tr class=\"blk\"><td class=\"blk\">Ebb cell</td><td>Flood cell</td></tr></table>"
+             "<p>After the tables.</p>",
+             "<style>.blk { display: block; }</style>"));
     const QString pdf = folder / QStringLiteral("tables.pdf");
     const ToolResult r = RunTool(Converter, {book, pdf});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
@@ -317,7 +322,8 @@ TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
     const ToolResult text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     const QString lines = QString::fromUtf8(text.out).simplified();
     EXPECT_TRUE(lines.contains(QStringLiteral("Before the tables. North cell East cell South cell West cell Tide table "
-                                              "Hour Height Six Two metres Outer one Inner one Inner two After the tables.")))
+                                              "Hour Height Six Two metres Outer one Inner one Inner two Ebb cell Flood cell "
+                                              "After the tables.")))
         << lines.toStdString();
     // The border="1" table has its cell borders; the display:block one asked for none.
     for (const Word& w : PdfWords(pdf)) {

@@ -23,6 +23,15 @@ const char* const PageStyle =
     // a generic family (serif, monospace) is looked up again for every element.
     "body { font-family: \"Charis SIL\", serif; }\n"
     "pre, code, tt, kbd, samp { font-family: Courier, monospace; }\n"
+    // Tables stay tables whatever display the book's style sheets give their parts: MuPDF
+    // places the cells of a table shown as a block in a pile at its corner. (Inline styles
+    // weigh more than these; the markup passes take display out of those.)
+    "table { display: table !important; }\n"
+    "tr { display: table-row !important; }\n"
+    "td, th { display: table-cell !important; }\n"
+    "thead { display: table-header-group !important; }\n"
+    "tbody { display: table-row-group !important; }\n"
+    "tfoot { display: table-footer-group !important; }\n"
     // The presentational attributes of Mobipocket 6 markup.
     "[align=center] { text-align: center; }\n"
     "[align=right] { text-align: right; }\n"

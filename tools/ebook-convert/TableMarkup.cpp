@@ -23,7 +23,7 @@ std::string Attribute(const std::string& tag, const char* name, const char* miss
     return markuptags::FindAttribute(tag, name, begin, end) ? tag.substr(begin, end - begin) : std::string(missing);
 }
 
-// The start tag without "display: ..." in its style attribute.
+// The start tag without "display: ..." in its style attribute; display:none stays.
 std::string WithoutDisplay(const std::string& tag)
 {
     size_t begin = 0, end = 0;
@@ -37,6 +37,8 @@ std::string WithoutDisplay(const std::string& tag)
         return tag;
     size_t stop = style.find(';', at);
     stop = stop == std::string::npos ? style.size() : stop + 1;
+    if (style.find("none", at) < stop)
+        return tag;
     return tag.substr(0, begin + at) + tag.substr(begin + stop);
 }
 

@@ -9,8 +9,8 @@
 namespace tablemarkup {
 
 // The markup with its tables rewritten:
-// - the display property is taken out of the inline style of table elements, so that a table
-//   is laid out as a table;
+// - the display property is taken out of the inline style of table elements (unless it hides
+//   them), so that a table is laid out as a table;
 // - a table with a border attribute other than 0 gets that border, and its cells one of 1px,
 //   as CSS borders;
 // - a caption becomes a centred block just before its table;
