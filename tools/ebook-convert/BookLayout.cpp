@@ -47,16 +47,9 @@ namespace {
 
 void Quiet(void*, const char*) {}
 
-// The MuPDF part of both conversions; `document` is opened by the caller's function inside the
-// same error scope. Plain pointers only: MuPDF reports errors by longjmp.
-struct Job {
-    const char* pdfPath;
-    const unsigned char* epub; // the EPUB bytes, or null to open `inputPath`
-    size_t epubSize;
-    const char* inputPath;
-};
-
-bool RunJob(const Job& job, std::string& reason)
+// A document that MuPDF opens and lays out itself, written page by page. Plain pointers only:
+// MuPDF reports errors by longjmp.
+bool RunDocument(const char* inputPath, const char* pdfPath, std::string& reason)
 {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) {
@@ -66,16 +59,12 @@ bool RunJob(const Job& job, std::string& reason)
     fz_set_warning_callback(ctx, Quiet, nullptr);
     fz_set_error_callback(ctx, Quiet, nullptr);
 
-    fz_buffer* buffer = nullptr;
-    fz_stream* stream = nullptr;
     fz_document* doc = nullptr;
     fz_document_writer* writer = nullptr;
     int pages = -1;
     bool ok = false;
     char message[256] = "";
 
-    fz_var(buffer);
-    fz_var(stream);
     fz_var(doc);
     fz_var(writer);
     fz_var(pages);
@@ -85,20 +74,14 @@ bool RunJob(const Job& job, std::string& reason)
         fz_register_document_handlers(ctx);
         fz_set_user_css(ctx, PageStyle);
         fz_set_use_document_css(ctx, 1);
-        if (job.epub) {
-            buffer = fz_new_buffer_from_shared_data(ctx, job.epub, job.epubSize);
-            stream = fz_open_buffer(ctx, buffer);
-            doc = fz_open_document_with_stream(ctx, "application/epub+zip", stream);
-        } else {
-            doc = fz_open_document(ctx, job.inputPath);
-        }
+        doc = fz_open_document(ctx, inputPath);
         if (fz_needs_password(ctx, doc))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document is password-protected");
         if (fz_is_document_reflowable(ctx, doc))
             fz_layout_document(ctx, doc, PageWidth, PageHeight, FontSize);
         pages = fz_count_pages(ctx, doc);
         if (pages > 0) {
-            writer = fz_new_pdf_writer(ctx, job.pdfPath, "compress");
+            writer = fz_new_pdf_writer(ctx, pdfPath, "compress");
             fz_write_document(ctx, writer, doc);
             fz_close_document_writer(ctx, writer);
             ok = true;
@@ -108,8 +91,6 @@ bool RunJob(const Job& job, std::string& reason)
     {
         fz_drop_document_writer(ctx, writer);
         fz_drop_document(ctx, doc);
-        fz_drop_stream(ctx, stream);
-        fz_drop_buffer(ctx, buffer);
     }
     fz_catch(ctx)
     {
@@ -262,7 +243,7 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
 
 bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason)
 {
-    return RunJob(Job{pdfPath, nullptr, 0, inputPath.c_str()}, reason);
+    return RunDocument(inputPath.c_str(), pdfPath, reason);
 }
 
 } // namespace booklayout
