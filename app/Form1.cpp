@@ -1,10 +1,10 @@
 #include "app/Form1.h"
 
 #include "app/Accessibility.h"
-#include "app/OptionButton.h"
-#include "app/ProgressBar.h"
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
 #include "app/SampleFiles.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"

@@ -1,6 +1,6 @@
 #include "convert/modProcess.h"
 
-#include "app/ProgressBar.h"
+#include "controls/ProgressBar.h"
 #include "platform/Events.h"
 #include "platform/VbError.h"
 

@@ -2,7 +2,7 @@
 // dragging an item up or down. Removal and clearing wait while the window shows the busy pointer.
 #include "app/Form1.h"
 
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
 #include "platform/Pointer.h"

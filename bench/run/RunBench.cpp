@@ -2,7 +2,7 @@
 // real pieces, on the offscreen platform, and prints the seconds from the click to "Done.".
 // Usage: run_bench BOOK OUTPUT_FOLDER
 #include "app/Form1.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 

@@ -5,7 +5,7 @@
 //   scan_bench [FOLDERS] [FILES_PER_FOLDER] [RUNS]     (defaults 2000, 10, 5)
 #include "app/Form1.h"
 #include "filelist/AddFolder.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/Dialogs.h"
 #include "platform/LoadResData.h"
 #include "platform/VbError.h"

@@ -1,6 +1,6 @@
 // The pointer follows the hover rules as the pointer moves with no button pressed.
 #include "app/Form1.h"
-#include "app/OptionButton.h"
+#include "controls/OptionButton.h"
 #include "platform/AppInfo.h"
 #include "platform/Pointer.h"
 #include "platform/Settings.h"

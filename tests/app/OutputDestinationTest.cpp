@@ -1,6 +1,6 @@
 // The output destination: option clicks and every text change are stored at once; closing ends.
 #include "app/Form1.h"
-#include "app/OptionButton.h"
+#include "controls/OptionButton.h"
 #include "platform/AppInfo.h"
 #include "platform/Settings.h"
 #include "support/FakeDialogs.h"

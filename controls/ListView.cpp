@@ -1,4 +1,4 @@
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 
 #include "platform/Pointer.h"
 #include "platform/VbError.h"
