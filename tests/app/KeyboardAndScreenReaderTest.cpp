@@ -2,7 +2,7 @@
 // answers the accessibility interface with a name, its role and, for the bar, its value.
 #include "controls/OptionButton.h"
 #include "controls/ProgressBar.h"
-#include "filelist/FormFixture.h"
+#include "support/FormFixture.h"
 
 #include <QAccessible>
 #include <QGroupBox>
