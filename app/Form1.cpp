@@ -184,7 +184,7 @@ void Form1::Form_Load()
         r.Step(104, [&] {
             customPointer = LoadPointerPicture(folder + QStringLiteral("/HAND-M.CUR"));
             if (!customPointer)
-                RaiseError(481); // Invalid picture
+                RaiseError(vbErr::InvalidPicture);
         });
     }
     if (r.Test(108, [] { return GetSetting(QStringLiteral("Snapshot")).isEmpty(); }))

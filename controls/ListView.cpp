@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int IndexOutOfBounds = 35600;
-
 int ShiftState(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
@@ -100,7 +98,7 @@ void ListView::AddColumn(const QString& text)
 void ListView::SetColumnWidth(int index, int twips)
 {
     if (index < 1 || index > columnCount())
-        RaiseError(IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
+        RaiseError(vbErr::IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
     setColumnWidth(index - 1, (twips + 7) / 15);
 }
 
@@ -116,7 +114,7 @@ int ListView::Count() const { return topLevelItemCount(); }
 QTreeWidgetItem* ListView::ItemAt(int index) const
 {
     if (index < 1 || index > topLevelItemCount())
-        RaiseError(IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
+        RaiseError(vbErr::IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
     return topLevelItem(index - 1);
 }
 
