@@ -32,8 +32,7 @@ ShellFailure ShellFailureFor(int result)
     }
 }
 
-ShellStart ShellOpen(const QString& file, int windowMode, const QString& parameters, const QString& workFolder,
-                     const QString& /*operation*/)
+ShellStart ShellOpen(const QString& file, int windowMode, const QString& parameters, const QString& workFolder)
 {
     int mode = windowMode;
     if (file.toUpper().contains(QLatin1String(".EXE")))

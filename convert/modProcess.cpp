@@ -58,11 +58,9 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
 
 } // namespace modProcess
 
-int32_t ShellAndWait(const CommandLine& command, int windowMode, ProgressBar* bar, const QString& barText,
+int32_t ShellAndWait(const CommandLine& command, int /*windowMode*/, ProgressBar* bar, const QString& barText,
                      int32_t startValue, int32_t itemCount)
 {
-    // Window modes have no meaning for programs without windows; they are only normalised.
-    (void)modProcess::NormalWindowMode(windowMode);
     pid_t process = 0;
     try {
         process = StartProcess(command);
