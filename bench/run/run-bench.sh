@@ -7,8 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 book=${1:-$(realpath ../shared/corpus/buffer_manual_mobi6.mobi)}
-cmake -S . -B build -DBRINDLE_BENCH=ON >/dev/null
-cmake --build build --target run_bench >/dev/null
+# A build folder of its own, so that the user's build/ keeps its options.
+build=build-bench
+cmake -S . -B "$build" -DBRINDLE_TESTS=OFF >/dev/null
+cmake --build "$build" --target run_bench >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -16,7 +18,7 @@ export TEMP="$scratch/work"
 mkdir -m 700 "$TEMP" "$scratch/out" "$scratch/hand"
 
 echo "book: $book"
-read -r whole own children < <(build/bench/run_bench "$book" "$scratch/out")
+read -r whole own children < <("$build"/bench/run_bench "$book" "$scratch/out")
 pages=$(ls "$scratch/out" | wc -l)
 echo "whole run, click to Done.: ${whole}s ($pages page images)"
 awk -v o="$own" -v c="$children" 'BEGIN {
@@ -24,8 +26,8 @@ awk -v o="$own" -v c="$children" 'BEGIN {
 }'
 
 # By hand: the converter straight from the archive the program carries, then the page script.
-unzip -q build/tools/converter.zip -d "$scratch/hand/calibre"
-cp -r build/bin/ps "$scratch/hand/ps"
+unzip -q "$build"/tools/converter.zip -d "$scratch/hand/calibre"
+cp -r "$build"/bin/ps "$scratch/hand/ps"
 start=$(date +%s.%N)
 "$scratch/hand/calibre/ebook-convert" "$book" "$scratch/hand/ps/current.pdf"
 mid=$(date +%s.%N)
