@@ -3,8 +3,9 @@
 //
 // Form1's handlers are defined beside the code of the feature they belong to: in app/ (start-up,
 // hover, sample books, output destination), filelist/ (filling and reordering the file list) and
-// convert/ (the conversion run). Only those handler files include this header from outside app/;
-// every other file reaches the window through the controls of controls/ or not at all. Each
+// convert/ (the conversion run). Of the program's code, only those handler files include this
+// header from outside app/ (the tests and benchmark drivers that run the whole window include it as
+// main.cpp does); every other file reaches the window's parts through controls/ or not at all. Each
 // handler's declaration below names its control's caption and the file that defines it. All
 // controls are connected to their handlers in one place, Form1::BuildControls (app/Form1.cpp).
 #pragma once
