@@ -7,8 +7,6 @@
 #include "filelist/AddFolder.h"
 #include "controls/ListView.h"
 #include "platform/Dialogs.h"
-#include "platform/LoadResData.h"
-#include "platform/VbError.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,9 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-// The bench carries no converter archive.
-QByteArray LoadResData(int, const QString&) { RaiseError(vbErr::ResourceNotFound); }
 
 namespace {
 
