@@ -10,7 +10,7 @@ book=${1:-$(realpath ../shared/corpus/buffer_manual_mobi6.mobi)}
 # A build folder of its own, so that the user's build/ keeps its options.
 build=build-bench
 cmake -S . -B "$build" -DBRINDLE_TESTS=OFF >/dev/null
-cmake --build "$build" --target run_bench >/dev/null
+cmake --build "$build" --parallel --target run_bench >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
