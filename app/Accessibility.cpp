@@ -1,7 +1,7 @@
 #include "app/Accessibility.h"
 
-#include "app/OptionButton.h"
-#include "app/ProgressBar.h"
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
 
 #include <QAccessibleWidget>
 

@@ -1,10 +1,10 @@
 #include "app/Form1.h"
 
 #include "app/Accessibility.h"
-#include "app/OptionButton.h"
-#include "app/ProgressBar.h"
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
 #include "app/SampleFiles.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
@@ -147,6 +147,7 @@ void Form1::BuildControls()
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    // Every control's events reach their handlers here, the one place the window is wired.
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option1_Click();
@@ -156,7 +157,20 @@ void Form1::BuildControls()
             Option2_Click();
     });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
-    ConnectInputControls();
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+    connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
+    connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+    connect(ListView1, &ListView::KeyDown, this, &Form1::ListView1_KeyDown);
+    connect(ListView1, &ListView::DblClick, this, &Form1::ListView1_DblClick);
+    connect(ListView1, &ListView::ItemClick, this, &Form1::ListView1_ItemClick);
+    connect(ListView1, &ListView::MouseDown, this, &Form1::ListView1_MouseDown);
+    connect(ListView1, &ListView::MouseMove, this, &Form1::ListView1_MouseMove);
+    connect(ListView1, &ListView::MouseUp, this, &Form1::ListView1_MouseUp);
+    connect(ListView1, &ListView::OLEDragOver, this,
+            [this](const QMimeData& data, int* effect) { ListView1_OLEDragOver(data, *effect); });
+    connect(ListView1, &ListView::OLEDragDrop, this, &Form1::ListView1_OLEDragDrop);
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
 }
 
@@ -170,7 +184,7 @@ void Form1::Form_Load()
         r.Step(104, [&] {
             customPointer = LoadPointerPicture(folder + QStringLiteral("/HAND-M.CUR"));
             if (!customPointer)
-                RaiseError(481); // Invalid picture
+                RaiseError(vbErr::InvalidPicture);
         });
     }
     if (r.Test(108, [] { return GetSetting(QStringLiteral("Snapshot")).isEmpty(); }))

@@ -1,5 +1,13 @@
 // The main window: its controls, start-up, pointer and hover handling, and the handlers of the
 // user's actions. Each handler keeps the name of the control and event that runs it.
+//
+// Form1's handlers are defined beside the code of the feature they belong to: in app/ (start-up,
+// hover, sample books, output destination), filelist/ (filling and reordering the file list) and
+// convert/ (the conversion run). Of the program's code, only those handler files include this
+// header from outside app/ (the tests and benchmark drivers that run the whole window include it as
+// main.cpp does); every other file reaches the window's parts through controls/ or not at all. Each
+// handler's declaration below names its control's caption and the file that defines it. All
+// controls are connected to their handlers in one place, Form1::BuildControls (app/Form1.cpp).
 #pragma once
 
 #include "app/SkinFramework.h"
@@ -23,7 +31,7 @@ class Form1 : public QWidget {
 public:
     explicit Form1(QWidget* parent = nullptr);
 
-    // Start-up: the numbered steps 100 to 146. Runs before the window is shown.
+    // Start-up: the numbered steps 100 to 146. Runs before the window is shown. app/Form1.cpp
     void Form_Load();
 
     // The window's pointer value (0 default, 11 busy, 99 the hand picture).
@@ -56,21 +64,23 @@ public:
     SkinFramework SkinFramework1;
 
     // The file list and every way of filling it; the sample books; the output folder's browse button.
-    void PushButton1_Click();
-    void PushButton4_Click();
-    void PushButton6_Click();
-    void PushButton7_Click();
-    void PushButton9_Click();
-    void ListView1_KeyDown(int KeyCode, int Shift);
-    void ListView1_DblClick();
-    void ListView1_ItemClick(int index);
-    void ListView1_MouseDown(int Button, int Shift, QPoint at);
-    void ListView1_MouseMove(int Button, int Shift, QPoint at);
-    void ListView1_MouseUp(int Button, int Shift, QPoint at);
-    void ListView1_OLEDragOver(const QMimeData& Data, int& Effect);
-    void ListView1_OLEDragDrop(const QMimeData& Data);
+    void PushButton1_Click(); // "Add MOBI File(s)": filelist/AddFiles.cpp
+    void PushButton4_Click(); // "Add All MOBI File(s) In Folder": filelist/AddAllFiles.cpp
+    void PushButton6_Click(); // "Clear List": filelist/FileListHandlers.cpp
+    void PushButton7_Click(); // "Load Sample/Example Files": app/SampleFiles.cpp
+    void PushButton9_Click(); // "..." beside the output folder: app/OutputDestination.cpp
+    // The file list has no caption: removal, the reorder drag, drops.
+    void ListView1_KeyDown(int KeyCode, int Shift);                 // filelist/FileListHandlers.cpp
+    void ListView1_DblClick();                                      // filelist/FileListHandlers.cpp
+    void ListView1_ItemClick(int index);                            // filelist/FileListHandlers.cpp
+    void ListView1_MouseDown(int Button, int Shift, QPoint at);     // filelist/FileListHandlers.cpp
+    void ListView1_MouseMove(int Button, int Shift, QPoint at);     // filelist/FileListHandlers.cpp
+    void ListView1_MouseUp(int Button, int Shift, QPoint at);       // filelist/FileListHandlers.cpp
+    void ListView1_OLEDragOver(const QMimeData& Data, int& Effect); // filelist/DragDrop.cpp
+    void ListView1_OLEDragDrop(const QMimeData& Data);              // filelist/DragDrop.cpp
     // Appends dropped paths (checked by DroppedPath) as a drop does: a file as it is, a folder
     // with every file of its tree. Files named on the command line come this way too.
+    // filelist/DragDrop.cpp
     void AddDroppedPaths(const QStringList& paths);
 
     // The list's reorder drag: armed between a press and the next release on the list; the item
@@ -85,21 +95,20 @@ public:
     static QString GetDesktopFolder();
 
     // Hover rules: a hand over the buttons, the default pointer over the window and its frames;
-    // neither replaces the busy pointer.
-    void PushButton_MouseMove();
-    void Form_MouseMove();
-    void Frame1_MouseMove();
-    void Frame3_MouseMove();
+    // neither replaces the busy pointer. All in app/Form1.cpp.
+    void PushButton_MouseMove(); // any push button
+    void Form_MouseMove();       // the window
+    void Frame1_MouseMove();     // "Save Option"
+    void Frame3_MouseMove();     // the frame of the output folder (no caption)
 
     // Output destination.
-    void Option1_Click();
-    void Option2_Click();
-    void Text1_Change();
+    void Option1_Click(); // "Save results to this folder:": app/OutputDestination.cpp
+    void Option2_Click(); // "Save results in folder of original file": app/OutputDestination.cpp
+    void Text1_Change();  // the output folder's text box (no caption): app/OutputDestination.cpp
 
-    // "Start Converting": the conversion run.
-    void PushButton2_Click();
+    void PushButton2_Click(); // "Start Converting", the conversion run: convert/StartConverting.cpp
 
-    // Closing the window ends the program at once.
+    // Closing the window ends the program at once. app/Form1.cpp
     void Form_Unload();
 
 protected:
@@ -114,7 +123,6 @@ private:
     int mousePointer = 0;
     std::optional<QCursor> customPointer;
 
-    void ConnectInputControls();
     void RemoveSelectedItem();
     // The start folder the output folder's browse button read last.
     QString lastFolderDotRead;

@@ -2,7 +2,7 @@
 // Every change is stored at once.
 #include "app/Form1.h"
 
-#include "app/OptionButton.h"
+#include "controls/OptionButton.h"
 #include "platform/ErrorReport.h"
 #include "platform/Settings.h"
 #include "util/FolderBrowsing.h"

@@ -2,7 +2,7 @@
 
 #include "app/Form1.h"
 
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"

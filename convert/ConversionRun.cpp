@@ -1,6 +1,6 @@
 #include "convert/ConversionRun.h"
 
-#include "app/ProgressBar.h"
+#include "controls/ProgressBar.h"
 #include "convert/PDF.h"
 #include "convert/Provisioning.h"
 #include "convert/modProcess.h"

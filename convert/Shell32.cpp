@@ -25,15 +25,14 @@ ShellFailure ShellFailureFor(int result)
         return {285, QStringLiteral("The file could not be opened because the target application is busy. "
                                     "Please try again in a moment.")};
     case 31: return {big(0x80040437u), QStringLiteral("No application is associated with this file type.")};
-    case 32: return {48, QStringLiteral("The specified dynamic-link library was not found.")};
+    case 32: return {vbErr::DllLoadFailed, QStringLiteral("The specified dynamic-link library was not found.")};
     default:
         return {big(0x80040418u + static_cast<uint32_t>(result)),
                 QStringLiteral("An error occurred occurred whilst trying to open or print the selected file.")};
     }
 }
 
-ShellStart ShellOpen(const QString& file, int windowMode, const QString& parameters, const QString& workFolder,
-                     const QString& /*operation*/)
+ShellStart ShellOpen(const QString& file, int windowMode, const QString& parameters, const QString& workFolder)
 {
     int mode = windowMode;
     if (file.toUpper().contains(QLatin1String(".EXE")))

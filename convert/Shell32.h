@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
-// Opens `file` with `operation` ("open"): a file whose name holds ".EXE" (any case) is opened
+// Opens `file` as the desktop opens it: a file whose name holds ".EXE" (any case) is opened
 // hidden; with empty parameters and working folder it opens in a normal window. Answers the shell's
 // result code; on a failure code (0 to 32) raises the matching error with the source
 // "<program name>.GShell".
-ShellStart ShellOpen(const QString& file, int windowMode, const QString& parameters, const QString& workFolder,
-                     const QString& operation = QStringLiteral("open"));
+ShellStart ShellOpen(const QString& file, int windowMode, const QString& parameters, const QString& workFolder);
 
 // The error a failed shell result is reported with: its number and description.
 struct ShellFailure {

@@ -2,10 +2,10 @@
 // final message.
 #include "app/Form1.h"
 
-#include "app/OptionButton.h"
-#include "app/ProgressBar.h"
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
 #include "convert/ConversionRun.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"

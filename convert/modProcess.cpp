@@ -1,6 +1,6 @@
 #include "convert/modProcess.h"
 
-#include "app/ProgressBar.h"
+#include "controls/ProgressBar.h"
 #include "platform/Events.h"
 #include "platform/VbError.h"
 
@@ -61,11 +61,9 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
 
 } // namespace modProcess
 
-int32_t ShellAndWait(const CommandLine& command, int windowMode, ProgressBar* bar, const QString& barText,
+int32_t ShellAndWait(const CommandLine& command, int /*windowMode*/, ProgressBar* bar, const QString& barText,
                      int32_t startValue, int32_t itemCount)
 {
-    // Window modes have no meaning for programs without windows; they are only normalised.
-    (void)modProcess::NormalWindowMode(windowMode);
     pid_t process = 0;
     try {
         process = StartProcess(command);

@@ -31,8 +31,9 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar = nullptr, const QString&
 
 } // namespace modProcess
 
-// Starts the command hidden or in `windowMode` and waits for it. Answers the exit code, or the start
-// error's number plus 0x80040000. With a bar, its text is set back to `barText` ("Progress Bar" when
-// that is empty) afterwards; its value stays where the creeping put it.
+// Starts the command and waits for it; `windowMode` is taken as callers give it and has no effect,
+// since the programs started have no windows. Answers the exit code, or the start error's number
+// plus 0x80040000. With a bar, its text is set back to `barText` ("Progress Bar" when that is
+// empty) afterwards; its value stays where the creeping put it.
 int32_t ShellAndWait(const CommandLine& command, int windowMode = 6, ProgressBar* bar = nullptr,
                      const QString& barText = {}, int32_t startValue = 0, int32_t itemCount = 1);

@@ -3,7 +3,7 @@
 #include "app/Form1.h"
 
 #include "filelist/AddFolder.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Pointer.h"

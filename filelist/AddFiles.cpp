@@ -2,7 +2,7 @@
 #include "app/Form1.h"
 
 #include "filelist/AddFolder.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "util/Main.h"
@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int BufferTooSmall = 20476;
 // Read-only box ticked, several files, the platform's own dialog, long names.
 constexpr int OpenFlags = 0x280201;
 
@@ -22,7 +21,7 @@ std::optional<QString> ShowOpen(QWidget* owner)
         return CurrentDialogs().OpenFiles(owner, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
                                           QStringLiteral("MOBI (*.mobi)|*.mobi|"), OpenFlags);
     } catch (const VbError& e) {
-        if (e.Number != BufferTooSmall)
+        if (e.Number != vbErr::FileNameBufferTooSmall)
             throw;
         return std::nullopt;
     }

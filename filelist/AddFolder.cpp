@@ -1,6 +1,6 @@
 #include "filelist/AddFolder.h"
 
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
 #include "util/FileAttributes.h"

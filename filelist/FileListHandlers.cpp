@@ -2,34 +2,14 @@
 // dragging an item up or down. Removal and clearing wait while the window shows the busy pointer.
 #include "app/Form1.h"
 
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
 #include "platform/Pointer.h"
 
-#include <QPushButton>
-
 namespace {
 constexpr int DeleteKey = 46;
 } // namespace
-
-void Form1::ConnectInputControls()
-{
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
-    connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
-    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
-    connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
-    connect(ListView1, &ListView::KeyDown, this, &Form1::ListView1_KeyDown);
-    connect(ListView1, &ListView::DblClick, this, &Form1::ListView1_DblClick);
-    connect(ListView1, &ListView::ItemClick, this, &Form1::ListView1_ItemClick);
-    connect(ListView1, &ListView::MouseDown, this, &Form1::ListView1_MouseDown);
-    connect(ListView1, &ListView::MouseMove, this, &Form1::ListView1_MouseMove);
-    connect(ListView1, &ListView::MouseUp, this, &Form1::ListView1_MouseUp);
-    connect(ListView1, &ListView::OLEDragOver, this,
-            [this](const QMimeData& data, int* effect) { ListView1_OLEDragOver(data, *effect); });
-    connect(ListView1, &ListView::OLEDragDrop, this, &Form1::ListView1_OLEDragDrop);
-}
 
 void Form1::RemoveSelectedItem()
 {
@@ -62,7 +42,7 @@ void Form1::PushButton6_Click()
     r.Step(102, [&] { ListView1->Clear(); });
 }
 
-// R1: the press on an item picks the path the drag will carry.
+// A press on an item picks the path the reorder drag will carry.
 void Form1::ListView1_ItemClick(int)
 {
     ListView1->MouseIcon = LoadPointerPicture(AppInfo::ProgramFolder() + QStringLiteral("/drag.ico"));
@@ -74,10 +54,10 @@ void Form1::ListView1_ItemClick(int)
     DragItem = selected ? ListView1->ItemRef(selected) : QPersistentModelIndex();
 }
 
-// R2
+// A press on the list arms the reorder drag until the next release.
 void Form1::ListView1_MouseDown(int, int, QPoint) { ReorderActive = true; }
 
-// R3: the carried path moves to the item the pointer enters; the paths between shift by one, so
+// While the drag is armed, the carried path moves to the item the pointer enters; the paths between shift by one, so
 // every other path keeps its order however far the pointer jumped or the list scrolled.
 void Form1::ListView1_MouseMove(int, int, QPoint at)
 {
@@ -102,7 +82,7 @@ void Form1::ListView1_MouseMove(int, int, QPoint at)
         ListView1->EnsureVisible(hover + 1);
 }
 
-// R4
+// The release ends the reorder drag and gives the list its arrow pointer back.
 void Form1::ListView1_MouseUp(int, int, QPoint)
 {
     ReorderActive = false;

@@ -131,7 +131,7 @@ QString OpenFilesAnswer(const QStringList& paths)
             answer += QChar(0) + path.mid(prefix.size());
     }
     if (answer.size() > BufferSize)
-        RaiseError(20476, {}, QStringLiteral("The file name buffer is too small for the files selected"));
+        RaiseError(vbErr::FileNameBufferTooSmall, {}, QStringLiteral("The file name buffer is too small for the files selected"));
     return answer;
 }
 

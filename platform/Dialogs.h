@@ -51,8 +51,8 @@ public:
 // The answer of the file chooser for the chosen full paths: "" for none, the full path for one,
 // otherwise the folder (with a trailing "/" only when it is the root), then each name, all separated
 // by single NUL characters. Files from several folders are named by their path below the deepest
-// folder they share, so the folder, "/" and a name always make the path chosen. Raises error 20476
-// when the answer is longer than 30000 characters.
+// folder they share, so the folder, "/" and a name always make the path chosen. Raises error
+// vbErr::FileNameBufferTooSmall when the answer is longer than 30000 characters.
 QString OpenFilesAnswer(const QStringList& paths);
 
 // The dialogs in use: the Qt ones unless a test installed its own.

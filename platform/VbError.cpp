@@ -10,6 +10,10 @@ const char* VbError::what() const noexcept
     return whatText.constData();
 }
 
+// The table is the whole list of common run-time error texts, not only the numbers raised today
+// (3, 11, 54, 55, 57, 58, 62, 67, 68, 71, 91, 380, 424 and 438 are raised by nothing yet): an
+// error raised by number alone, now or by later code, is reported with the text users know for it
+// instead of "Application-defined or object-defined error".
 QString ErrorDescription(int32_t number)
 {
     static const QHash<int32_t, QString> texts = {

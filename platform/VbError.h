@@ -40,5 +40,13 @@ constexpr int32_t FileNotFound = 53;
 constexpr int32_t PermissionDenied = 70;
 constexpr int32_t PathFileAccess = 75;
 constexpr int32_t PathNotFound = 76;
+constexpr int32_t DiskFull = 61;
+constexpr int32_t DllLoadFailed = 48;
 constexpr int32_t ResourceNotFound = 326;
+constexpr int32_t DllEntryPointNotFound = 453;
+constexpr int32_t InvalidPicture = 481;
+// The file chooser's answer does not fit its buffer (more files chosen than it holds).
+constexpr int32_t FileNameBufferTooSmall = 20476;
+// A list item index past the end of the list.
+constexpr int32_t IndexOutOfBounds = 35600;
 } // namespace vbErr

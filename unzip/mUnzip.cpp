@@ -44,7 +44,7 @@ void* EngineHandle()
         RaiseError(vbErr::FileNotFound, {}, QStringLiteral("File not found: ") + QLatin1String(kLibraryName));
     void* loaded = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (loaded == nullptr)
-        RaiseError(48);
+        RaiseError(vbErr::DllLoadFailed);
     handle = loaded;
     loadedFrom = path;
     return handle;
@@ -54,7 +54,7 @@ template <class Fn> Fn EngineEntry(const char* name)
 {
     void* symbol = dlsym(EngineHandle(), name);
     if (symbol == nullptr)
-        RaiseError(453, {},
+        RaiseError(vbErr::DllEntryPointNotFound, {},
                    QStringLiteral("Can't find DLL entry point %1 in %2").arg(QLatin1String(name), QLatin1String(kLibraryName)));
     return reinterpret_cast<Fn>(symbol);
 }

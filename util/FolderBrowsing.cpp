@@ -8,15 +8,9 @@
 
 #include <sys/stat.h>
 
-namespace {
-// The folder the browser opens on, kept from the last call.
-QString StartFolder;
-} // namespace
-
 QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder)
 {
-    StartFolder = startFolder;
-    QString folder = CurrentDialogs().BrowseFolder(owner, title, StartFolder);
+    QString folder = CurrentDialogs().BrowseFolder(owner, title, startFolder);
     // Callers add the separator themselves; only the root keeps its own.
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);

@@ -134,7 +134,7 @@ void WriteFileIfAbsent(const QByteArray& bytes, const QString& path)
         written = false;
     if (!written) {
         ::unlink(native.constData());
-        RaiseError(61); // Disk full
+        RaiseError(vbErr::DiskFull);
     }
 }
 

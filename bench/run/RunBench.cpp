@@ -2,7 +2,7 @@
 // real pieces, on the offscreen platform, and prints the seconds from the click to "Done.".
 // Usage: run_bench OUTPUT_FOLDER BOOK...
 #include "app/Form1.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 

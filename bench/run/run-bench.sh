@@ -13,11 +13,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 small_rounds=${1:-3}
+build=build-bench
 long_rounds=${2:-1}
-small="build/bin/Samples/Gull Point Light.mobi"
+small="$build/bin/Samples/Gull Point Light.mobi"
 long=$(realpath ../shared/corpus/buffer_manual_mobi6.mobi)
-cmake -S . -B build -DBRINDLE_BENCH=ON >/dev/null
-cmake --build build --target run_bench brindlework >/dev/null
+# A build folder of its own, so that the user's build/ keeps its options.
+cmake -S . -B "$build" -DBRINDLE_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel --target run_bench brindlework sample_books >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -27,8 +29,8 @@ for k in $(seq -w 1 20); do cp "$small" "$scratch/books/book$k.mobi"; done
 
 # The converter and the page script, installed once, as a user would have them.
 mkdir -p "$scratch/hand"
-unzip -q build/tools/converter.zip -d "$scratch/hand/calibre"
-cp -r build/bin/ps "$scratch/hand/ps"
+unzip -q "$build"/tools/converter.zip -d "$scratch/hand/calibre"
+cp -r "$build"/bin/ps "$scratch/hand/ps"
 
 now() { date +%s.%N; }
 
@@ -50,7 +52,7 @@ by_hand() {
 through_window() {
     local out="$scratch/out-window" whole own children
     rm -rf "$out"; mkdir "$out"
-    read -r whole own children < <(build/bench/run_bench "$out" "$@" 2>/dev/null)
+    read -r whole own children < <("$build"/bench/run_bench "$out" "$@" 2>/dev/null)
     echo "$whole"
 }
 

@@ -5,10 +5,8 @@
 //   scan_bench [FOLDERS] [FILES_PER_FOLDER] [RUNS]     (defaults 2000, 10, 5)
 #include "app/Form1.h"
 #include "filelist/AddFolder.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/Dialogs.h"
-#include "platform/LoadResData.h"
-#include "platform/VbError.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,9 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-// The bench carries no converter archive.
-QByteArray LoadResData(int, const QString&) { RaiseError(vbErr::ResourceNotFound); }
 
 namespace {
 

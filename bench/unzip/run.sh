@@ -15,7 +15,7 @@ runs=${2:-5}
 case $build in /*) ;; *) build=$repo/$build ;; esac
 
 cmake --build "$build" --target unzip_bench >/dev/null
-driver=$build/bin/unzip_bench
+driver=$build/bench/unzip_bench
 command -v unzip >/dev/null || { echo "Info-ZIP unzip is missing (apt-get install unzip)" >&2; exit 1; }
 command -v zip >/dev/null || { echo "Info-ZIP zip is missing (apt-get install zip)" >&2; exit 1; }
 

@@ -21,7 +21,7 @@ bool IsInside(const std::string& root, const std::string& path)
 namespace {
 
 // Opens `name` in `dirFd` when it is a symbolic link whose real target is a folder inside
-// the destination; `shown` is the link's own path. Answers -1 with ELOOP otherwise.
+// the destination; `linkPath` is the link's own path. Answers -1 with ELOOP otherwise.
 int FollowInsideLink(const Run& run, int dirFd, const std::string& name, const std::string& linkPath)
 {
     struct stat st {};

@@ -1,10 +1,11 @@
 // The pointer follows the hover rules as the pointer moves with no button pressed.
 #include "app/Form1.h"
-#include "app/OptionButton.h"
+#include "controls/OptionButton.h"
 #include "platform/AppInfo.h"
 #include "platform/Pointer.h"
 #include "platform/Settings.h"
 #include "support/FakeDialogs.h"
+#include "support/FormFixture.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -16,19 +17,13 @@
 
 namespace {
 
-class Hover : public ::testing::Test {
+class Hover : public FormFixture {
 protected:
-    void SetUp() override
+    void Install() override
     {
-        AppInfo::SetProgramFolder(programFolder.Path());
-        QFile::remove(SettingsFilePath());
         ASSERT_TRUE(QFile::copy(QStringLiteral(BRINDLE_SOURCE_DIR "/install/HAND-M.CUR"),
                                 programFolder / QStringLiteral("HAND-M.CUR")));
-        form.Form_Load();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    void TearDown() override { AppInfo::SetProgramFolder(QString()); }
 
     // Moves the pointer onto `w` at `at` (its centre by default), with no button pressed.
     void MoveOnto(QWidget* w, QPoint at = {})
@@ -36,10 +31,6 @@ protected:
         QTest::mouseMove(w, at.isNull() ? w->rect().center() : at);
         QCoreApplication::processEvents();
     }
-
-    TestFolder programFolder;
-    FakeDialogs dialogs;
-    Form1 form;
 };
 
 } // namespace

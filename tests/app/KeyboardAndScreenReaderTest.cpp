@@ -1,8 +1,8 @@
 // What the keyboard and screen readers reach: Enter presses the focused button, and every control
 // answers the accessibility interface with a name, its role and, for the bar, its value.
-#include "app/OptionButton.h"
-#include "app/ProgressBar.h"
-#include "filelist/FormFixture.h"
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
+#include "support/FormFixture.h"
 
 #include <QAccessible>
 #include <QGroupBox>

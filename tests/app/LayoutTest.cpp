@@ -1,8 +1,8 @@
 // The window's layout: size, flags, fonts, every control where the layout puts it.
 #include "app/Form1.h"
-#include "app/OptionButton.h"
-#include "app/ProgressBar.h"
-#include "filelist/ListView.h"
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
+#include "controls/ListView.h"
 
 #include <QApplication>
 #include <QFontInfo>

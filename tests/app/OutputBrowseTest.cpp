@@ -1,5 +1,5 @@
 // The output folder's browse button: the chosen folder goes into the box with a trailing "/".
-#include "filelist/FormFixture.h"
+#include "support/FormFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

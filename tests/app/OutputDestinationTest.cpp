@@ -1,9 +1,10 @@
 // The output destination: option clicks and every text change are stored at once; closing ends.
 #include "app/Form1.h"
-#include "app/OptionButton.h"
+#include "controls/OptionButton.h"
 #include "platform/AppInfo.h"
 #include "platform/Settings.h"
 #include "support/FakeDialogs.h"
+#include "support/FormFixture.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -17,22 +18,7 @@
 
 namespace {
 
-class Output : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        AppInfo::SetProgramFolder(programFolder.Path());
-        QFile::remove(SettingsFilePath());
-        form.Form_Load();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-    void TearDown() override { AppInfo::SetProgramFolder(QString()); }
-
-    TestFolder programFolder;
-    FakeDialogs dialogs;
-    Form1 form;
-};
+class Output : public FormFixture {};
 
 } // namespace
 

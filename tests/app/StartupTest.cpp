@@ -1,8 +1,8 @@
 // Start-up: settings restored, optional skin and hand pointer, title, errors reported by step.
 #include "app/Form1.h"
-#include "app/OptionButton.h"
+#include "controls/OptionButton.h"
 #include "app/SampleFiles.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Settings.h"
 #include "support/FakeDialogs.h"

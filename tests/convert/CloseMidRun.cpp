@@ -5,7 +5,7 @@
 #include "FakeTools.h"
 #include "app/Form1.h"
 #include "convert/modProcess.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 
 #include <QApplication>

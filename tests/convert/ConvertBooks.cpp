@@ -1,7 +1,7 @@
 // Converts books with the program's real pieces the way "Start Converting" does, on the offscreen
 // platform, and prints the final message. Usage: convert_books OUTPUT_FOLDER BOOK... (TEMP as set).
 #include "app/Form1.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 

@@ -1,9 +1,9 @@
 // The whole run with the program's real pieces: the embedded converter unpacked by the engine, the
 // installation's ps folder, on books of the shared corpus.
 #include "app/Form1.h"
-#include "app/OptionButton.h"
+#include "controls/OptionButton.h"
 #include "convert/modProcess.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/LoadResData.h"
 #include "support/FakeDialogs.h"

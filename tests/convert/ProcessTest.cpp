@@ -1,5 +1,5 @@
 // Starting a program and waiting for it: exit codes, start errors, the bar's waiting count and creep.
-#include "app/ProgressBar.h"
+#include "controls/ProgressBar.h"
 #include "convert/modProcess.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Drives the engine through its C interface and records every callback.
 #pragma once
 
-#include "engine/TestArchive.h"
+#include "support/TestArchive.h"
 #include "engine/vbuzip10.h"
 #include "support/TestFolder.h"
 

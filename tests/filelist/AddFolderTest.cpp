@@ -1,5 +1,5 @@
 // "Add All MOBI File(s) In Folder" and the recursive folder scan behind it.
-#include "FormFixture.h"
+#include "support/FormFixture.h"
 
 #include "filelist/AddFolder.h"
 #include "util/FolderBrowsing.h"

@@ -1,5 +1,5 @@
 // Files and folders dropped on the list from other programs.
-#include "FormFixture.h"
+#include "support/FormFixture.h"
 
 #include "platform/Pointer.h"
 

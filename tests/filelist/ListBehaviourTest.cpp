@@ -1,6 +1,6 @@
 // The list itself: removal with Delete and double-click, "Clear List", the busy pointer's hold on
 // both, and reordering by dragging an item over the others.
-#include "FormFixture.h"
+#include "support/FormFixture.h"
 
 #include "platform/Pointer.h"
 

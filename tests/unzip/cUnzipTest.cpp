@@ -1,7 +1,7 @@
 // The unzip object with the real engine, loaded from the build's program folder.
 #include "unzip/cUnzip.h"
 
-#include "engine/TestArchive.h"
+#include "support/TestArchive.h"
 #include "platform/AppInfo.h"
 #include "platform/VbError.h"
 #include "support/TestFolder.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/Form1.h"
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Settings.h"
 #include "support/FakeDialogs.h"

@@ -25,14 +25,14 @@ public:
     void Append(const QString& text);
     // The number of items.
     int Count() const;
-    // The text of item `index` (from 1); raises error 35600 (Index out of bounds) past the end.
+    // The text of item `index` (from 1); raises error vbErr::IndexOutOfBounds past the end.
     QString ItemText(int index) const;
-    // Gives item `index` (from 1) the text `text`; raises error 35600 past the end.
+    // Gives item `index` (from 1) the text `text`; raises error vbErr::IndexOutOfBounds past the end.
     void SetItemText(int index, const QString& text);
     // Moves the text of item `from` to item `to` (both from 1); the texts between them shift by
     // one towards `from`, keeping their order. The items themselves stay where they are.
     void MoveItemText(int from, int to);
-    // Removes item `index` (from 1); raises error 35600 past the end.
+    // Removes item `index` (from 1); raises error vbErr::IndexOutOfBounds past the end.
     void Remove(int index);
     // Removes every item.
     void Clear();

@@ -1,4 +1,4 @@
-#include "app/ProgressBar.h"
+#include "controls/ProgressBar.h"
 
 #include <QAccessible>
 #include <QPainter>

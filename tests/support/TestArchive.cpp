@@ -1,4 +1,4 @@
-#include "engine/TestArchive.h"
+#include "support/TestArchive.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "filelist/ListView.h"
+#include "controls/ListView.h"
 
 #include "platform/Pointer.h"
 #include "platform/VbError.h"
@@ -11,8 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int IndexOutOfBounds = 35600;
 
 int ShiftState(Qt::KeyboardModifiers modifiers)
 {
@@ -100,7 +98,7 @@ void ListView::AddColumn(const QString& text)
 void ListView::SetColumnWidth(int index, int twips)
 {
     if (index < 1 || index > columnCount())
-        RaiseError(IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
+        RaiseError(vbErr::IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
     setColumnWidth(index - 1, (twips + 7) / 15);
 }
 
@@ -116,7 +114,7 @@ int ListView::Count() const { return topLevelItemCount(); }
 QTreeWidgetItem* ListView::ItemAt(int index) const
 {
     if (index < 1 || index > topLevelItemCount())
-        RaiseError(IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
+        RaiseError(vbErr::IndexOutOfBounds, {}, QStringLiteral("Index out of bounds"));
     return topLevelItem(index - 1);
 }
 
