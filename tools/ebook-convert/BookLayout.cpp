@@ -1,5 +1,7 @@
 #include "BookLayout.h"
 
+#include "CjkFont.h"
+
 #include <mupdf/fitz.h>
 
 #include <string>
@@ -15,6 +17,8 @@ const char* const PageStyle =
     // a generic family (serif, monospace) is looked up again for every element.
     "body { font-family: \"Charis SIL\", serif; }\n"
     "pre, code, tt, kbd, samp { font-family: Courier, monospace; }\n"
+    // Preformatted text keeps its line breaks and spaces, and wraps at the margin.
+    "pre { white-space: pre-wrap !important; }\n"
     // The presentational attributes of Mobipocket 6 markup.
     "[align=center] { text-align: center; }\n"
     "[align=right] { text-align: right; }\n"
@@ -82,6 +86,7 @@ bool RunJob(const Job& job, std::string& reason)
     fz_try(ctx)
     {
         fz_register_document_handlers(ctx);
+        cjkfont::UseForLayout(ctx);
         fz_set_user_css(ctx, PageStyle);
         fz_set_use_document_css(ctx, 1);
         if (job.epub) {

@@ -7,6 +7,7 @@
 // one) is left behind.
 
 #include "BookLayout.h"
+#include "ChapterText.h"
 #include "MobiBook.h"
 
 #include <cerrno>
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
         const mobibook::Status status = mobibook::Decode(data, bytes.size(), book, reason);
         if (status != mobibook::Status::Ok)
             Fail(status == mobibook::Status::Protected ? ExitProtected : ExitInput, reason);
+        chaptertext::PrepareChapters(book);
     } else if (!IsPassThroughFormat(input)) {
         Fail(ExitInput, "not a MOBI e-book: " + input);
     }
