@@ -37,8 +37,17 @@ enum Break : char { NoBreak = 0, WordBoundary, LongWord, LongRun };
 
 bool IsSpace(UChar32 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// Characters after which the layout may already break a line.
-bool IsBreakCharacter(UChar32 c) { return c == 0x200B || c == 0xAD; }
+// Characters after which the layout may already break a line: zero-width space, soft hyphen,
+// hyphens and the other break-after characters of the Unicode line-breaking rules.
+bool IsBreakCharacter(UChar32 c)
+{
+    if (c == 0x200B || c == 0xAD)
+        return true;
+    if (c < 0x20)
+        return false;
+    const int lineBreak = u_getIntPropertyValue(c, UCHAR_LINE_BREAK);
+    return lineBreak == U_LB_HYPHEN || lineBreak == U_LB_BREAK_AFTER;
+}
 
 // Scripts written without spaces between words, whose boundaries need a dictionary.
 bool IsDictionaryScript(UChar32 c)
@@ -313,8 +322,14 @@ void Breaker::MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& b
     auto finish = [&](size_t end) {
         if (end <= start || end - start <= RunLimit)
             return;
-        bool word = true;
-        for (size_t i = start; i < end && word; ++i)
+        // A word: letters, with punctuation only before the first or after the last.
+        size_t first = start, last = end;
+        while (first < end && !u_isalpha(units[first].c))
+            ++first;
+        while (last > first && !u_isalpha(units[last - 1].c))
+            --last;
+        bool word = first < last;
+        for (size_t i = first; i < last && word; ++i)
             word = u_isalpha(units[i].c) || JoinsPrevious(units[i].c);
         for (size_t at = start + RunPiece; at < end; at += RunPiece) {
             while (at < end && !MayBreakBefore(units, at))
@@ -325,8 +340,11 @@ void Breaker::MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& b
     };
     for (size_t i = 0; i < units.size(); ++i) {
         const UChar32 c = units[i].c;
-        if (IsSpace(c) || IsBreakCharacter(c) || IsIdeographic(c)) {
+        if (IsSpace(c) || IsIdeographic(c)) {
             finish(i);
+            start = i + 1;
+        } else if (IsBreakCharacter(c)) {
+            finish(i + 1);
             start = i + 1;
         } else if (breaks[i] != NoBreak) {
             finish(i);

@@ -10,7 +10,8 @@ namespace linebreaks {
 // Myanmar text (found with ICU's dictionary-based line breaker), and with a break opportunity
 // every few characters in any run of more than RunLimit characters without one: a soft hyphen
 // between two letters of running text, a zero-width space elsewhere and in preformatted text.
-// Tags, comments, the head, scripts and style sheets are copied unchanged.
+// Break-after characters (spaces, hyphens) end a run. Tags, comments, the head, scripts and
+// style sheets are copied unchanged.
 std::string AddLineBreaks(const std::string& markup);
 
 // A run without a break opportunity longer than this gets one every RunPiece characters: at

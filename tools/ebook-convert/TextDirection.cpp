@@ -1,10 +1,10 @@
-#include "DocumentLanguage.h"
+#include "TextDirection.h"
 
 #include <cctype>
 #include <cstring>
 #include <strings.h>
 
-namespace documentlanguage {
+namespace textdirection {
 
 namespace {
 
@@ -111,36 +111,26 @@ bool IsRightToLeft(const std::string& language)
     return false;
 }
 
-std::string MarkDocumentLanguage(const std::string& markup, const std::string& bookLanguage)
+std::string MarkTextDirection(const std::string& markup, const std::string& bookLanguage)
 {
     const Tag body = FindTag(markup, "body");
-    if (body.begin == std::string::npos)
+    std::string value;
+    if (body.begin == std::string::npos || Attribute(markup, body, "dir", value))
         return markup;
     const Tag html = FindTag(markup.substr(0, body.begin), "html");
 
-    std::string value, language = bookLanguage, direction;
+    std::string language = bookLanguage, direction;
     if (html.begin != std::string::npos) {
         if (Attribute(markup, html, "lang", value) || Attribute(markup, html, "xml:lang", value))
             language = value;
         if (Attribute(markup, html, "dir", value))
             direction = value;
     }
-    std::string added;
-    if (!Attribute(markup, body, "lang", value)) {
-        if (Attribute(markup, body, "xml:lang", value))
-            language = value;
-        if (!language.empty())
-            added += " lang=\"" + AttributeValue(language) + "\"";
-    } else {
+    if (Attribute(markup, body, "lang", value) || Attribute(markup, body, "xml:lang", value))
         language = value;
-    }
-    if (!Attribute(markup, body, "dir", value)) {
-        if (direction.empty())
-            direction = IsRightToLeft(language) ? "rtl" : "auto";
-        added += " dir=\"" + AttributeValue(direction) + "\"";
-    }
-    if (added.empty())
-        return markup;
+    if (direction.empty())
+        direction = IsRightToLeft(language) ? "rtl" : "auto";
+    const std::string added = " dir=\"" + AttributeValue(direction) + "\"";
     std::string out;
     out.reserve(markup.size() + added.size());
     out.append(markup, 0, body.nameEnd);
@@ -149,4 +139,4 @@ std::string MarkDocumentLanguage(const std::string& markup, const std::string& b
     return out;
 }
 
-} // namespace documentlanguage
+} // namespace textdirection
