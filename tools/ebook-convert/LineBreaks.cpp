@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -22,9 +23,13 @@ namespace {
 const char ZeroWidthSpace[] = "&#x200B;";
 const char SoftHyphen[] = "&#xAD;";
 
-// One character of text: its bytes in the markup and its code point. An entity is one
-// character; a named entity other than &shy; and &nbsp;, or a byte that is not UTF-8, has no
-// code point (-1).
+// What a unit of a stretch holds besides a code point: an inline tag or a comment, which the
+// text flows through, or a byte that is not UTF-8 (or a named entity other than &shy; and
+// &nbsp;), which counts as a character.
+constexpr UChar32 Markup = -2;
+constexpr UChar32 Unknown = -1;
+
+// One character of text, or one inline tag or comment, and its bytes in the markup.
 struct Unit {
     size_t begin;
     size_t end;
@@ -75,9 +80,82 @@ bool JoinsPrevious(UChar32 c)
            || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
+// Whether a break may go before character `i`: not before the first character, a tag, a mark
+// or a joined character, and not after a zero-width joiner.
 bool MayBreakBefore(const std::vector<Unit>& units, size_t i)
 {
-    return i > 0 && !JoinsPrevious(units[i].c) && units[i - 1].c != 0x200D;
+    if (units[i].c == Markup || JoinsPrevious(units[i].c))
+        return false;
+    size_t previous = i;
+    while (previous > 0 && units[previous - 1].c == Markup)
+        --previous;
+    return previous > 0 && units[previous - 1].c != 0x200D;
+}
+
+bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
+{
+    const size_t n = strlen(prefix);
+    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
+}
+
+// The end (one past the last byte) of the tag, comment or CDATA section that starts at `lt`,
+// looking no further than `to`; npos when the '<' is text, as an HTML parser reads a '<'
+// followed by anything but a name, '/', '!' or '?', or one that nothing closes.
+size_t MarkupEnd(const std::string& markup, size_t lt, size_t to)
+{
+    const char next = lt + 1 < to ? markup[lt + 1] : '\0';
+    if (!isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?')
+        return std::string::npos;
+    if (next == '!' && (StartsWithNoCase(markup, lt, "<!--") || StartsWithNoCase(markup, lt, "<![CDATA["))) {
+        const size_t end = markup.find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
+        return end == std::string::npos || end + 3 > to ? std::string::npos : end + 3;
+    }
+    char quote = 0;
+    for (size_t i = lt + 1; i < to; ++i) {
+        const char c = markup[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string TagName(const std::string& markup, size_t lt, size_t end)
+{
+    size_t i = lt + 1;
+    if (i < end && markup[i] == '/')
+        ++i;
+    std::string name;
+    while (i < end && (isalnum(static_cast<unsigned char>(markup[i])) || markup[i] == ':' || markup[i] == '-'))
+        name += static_cast<char>(tolower(static_cast<unsigned char>(markup[i++])));
+    return name;
+}
+
+// Elements that end a stretch of text: blocks, line breaks and pictures. Inline elements (a
+// highlighted name inside a line of code, an italic syllable) do not.
+bool EndsStretch(const std::string& name)
+{
+    static const std::string_view names[] = { // sorted
+        "address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "div",
+        "dl", "dt", "figcaption", "figure", "footer", "h1", "h2", "h3", "h4", "h5", "h6", "head",
+        "header", "hr", "html", "img", "li", "mbp:pagebreak", "ol", "p", "pre", "script", "section",
+        "style", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul"};
+    return !name.empty() && std::binary_search(std::begin(names), std::end(names), std::string_view(name));
+}
+
+// Where "</name" next starts at or after `from`, or the end of the markup.
+size_t FindClosingTag(const std::string& markup, size_t from, const std::string& name)
+{
+    const std::string closing = "</" + name;
+    for (size_t at = markup.find("</", from); at != std::string::npos; at = markup.find("</", at + 2))
+        if (StartsWithNoCase(markup, at, closing.c_str()))
+            return at;
+    return markup.size();
 }
 
 // The length of the entity at `at` (up to and with its ';'), or 0 when none starts there.
@@ -98,13 +176,13 @@ UChar32 EntityCodePoint(const std::string& text, size_t at, size_t length)
     if (name.size() > 1 && name[0] == '#') {
         const bool hex = name[1] == 'x' || name[1] == 'X';
         const long value = strtol(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
-        return value > 0 && value <= 0x10FFFF ? static_cast<UChar32>(value) : -1;
+        return value > 0 && value <= 0x10FFFF ? static_cast<UChar32>(value) : Unknown;
     }
     if (name == "shy")
         return 0xAD;
     if (name == "nbsp")
         return 0xA0;
-    return -1;
+    return Unknown;
 }
 
 std::vector<Unit> Decode(const std::string& text, size_t from, size_t to)
@@ -114,93 +192,52 @@ std::vector<Unit> Decode(const std::string& text, size_t from, size_t to)
     size_t i = from;
     while (i < to) {
         const size_t begin = i;
-        UChar32 c = -1;
+        if (text[i] == '<') {
+            const size_t end = MarkupEnd(text, i, to);
+            if (end != std::string::npos) {
+                units.push_back({begin, end, Markup});
+                i = end;
+                continue;
+            }
+        }
         if (text[i] == '&') {
             const size_t length = EntityLength(text, i, to);
             if (length) {
-                c = EntityCodePoint(text, i, length);
-                units.push_back({begin, i + length, c});
+                units.push_back({begin, i + length, EntityCodePoint(text, i, length)});
                 i += length;
                 continue;
             }
         }
+        UChar32 c = Unknown;
         U8_NEXT(bytes, i, to, c);
-        units.push_back({begin, i, c < 0 ? -1 : c});
+        units.push_back({begin, i, c < 0 ? Unknown : c});
     }
     return units;
 }
 
-// Text of this much or more without a space, or with a lead byte of Thai, Lao, Khmer or
-// Myanmar, goes through the full look; all other text is copied as it is.
+// Text whose characters (tags not counted) run more than RunLimit without a space or hyphen,
+// or that holds a lead byte of Thai, Lao, Khmer or Myanmar, goes through the full look; all
+// other text is copied as it is.
 bool MayNeedBreaks(const std::string& text, size_t from, size_t to)
 {
     size_t run = 0;
     for (size_t i = from; i < to; ++i) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b == '<') {
+            const size_t end = MarkupEnd(text, i, to);
+            if (end != std::string::npos) {
+                i = end - 1;
+                continue;
+            }
+        }
         if (b == 0xE0 || b == 0xE1 || b == 0xEA)
             return true;
-        run = isspace(b) ? 0 : run + 1;
-        if (run > RunLimit)
+        if (isspace(b) || b == '-')
+            run = 0;
+        else if ((b & 0xC0) != 0x80 && ++run > RunLimit)
             return true;
     }
     return false;
-}
-
-bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
-{
-    const size_t n = strlen(prefix);
-    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
-}
-
-// The next '<' at or after `from` that starts markup; a '<' followed by anything but a name,
-// '/', '!' or '?' is text, as an HTML parser reads it.
-size_t NextTag(const std::string& markup, size_t from)
-{
-    for (size_t lt = markup.find('<', from); lt != std::string::npos; lt = markup.find('<', lt + 1)) {
-        const char next = lt + 1 < markup.size() ? markup[lt + 1] : '\0';
-        if (isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?')
-            return lt;
-    }
-    return std::string::npos;
-}
-
-// The '>' that closes the tag starting at `lt`, skipping quoted attribute values.
-size_t TagEnd(const std::string& markup, size_t lt)
-{
-    char quote = 0;
-    for (size_t i = lt + 1; i < markup.size(); ++i) {
-        const char c = markup[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-    }
-    return std::string::npos;
-}
-
-std::string TagName(const std::string& markup, size_t lt, size_t gt)
-{
-    size_t i = lt + 1;
-    if (i < gt && markup[i] == '/')
-        ++i;
-    std::string name;
-    while (i < gt && (isalnum(static_cast<unsigned char>(markup[i])) || markup[i] == ':' || markup[i] == '-'))
-        name += static_cast<char>(tolower(static_cast<unsigned char>(markup[i++])));
-    return name;
-}
-
-// Where "</name" next starts at or after `from`, or the end of the markup.
-size_t FindClosingTag(const std::string& markup, size_t from, const std::string& name)
-{
-    const std::string closing = "</" + name;
-    for (size_t at = markup.find("</", from); at != std::string::npos; at = markup.find("</", at + 2))
-        if (StartsWithNoCase(markup, at, closing.c_str()))
-            return at;
-    return markup.size();
 }
 
 class Breaker {
@@ -208,7 +245,7 @@ public:
     std::string Run(const std::string& markup);
 
 private:
-    void AddText(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out);
+    void AddStretch(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out);
     void MarkWordBoundaries(const std::vector<Unit>& units, size_t from, size_t to, std::vector<Break>& breaks);
     static void MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& breaks);
 
@@ -216,46 +253,39 @@ private:
     bool linesFailed_ = false;
 };
 
+// The markup is cut into stretches at the elements that end a line of text; each stretch, with
+// the inline elements in it, is looked at as a whole.
 std::string Breaker::Run(const std::string& markup)
 {
     std::string out;
     out.reserve(markup.size() + markup.size() / 32);
     int preDepth = 0;
+    size_t stretch = 0; // where the current stretch began
     size_t pos = 0;
-    while (pos < markup.size()) {
-        const size_t lt = NextTag(markup, pos);
-        AddText(markup, pos, lt == std::string::npos ? markup.size() : lt, preDepth > 0, out);
-        if (lt == std::string::npos)
-            break;
-        if (StartsWithNoCase(markup, lt, "<!--") || StartsWithNoCase(markup, lt, "<![CDATA[")) {
-            const bool comment = markup[lt + 2] == '-';
-            const size_t end = markup.find(comment ? "-->" : "]]>", lt);
-            pos = end == std::string::npos ? markup.size() : end + 3;
-            out.append(markup, lt, pos - lt);
+    for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', pos)) {
+        const size_t end = MarkupEnd(markup, lt, markup.size());
+        pos = end == std::string::npos ? lt + 1 : end;
+        const std::string name = end == std::string::npos ? std::string() : TagName(markup, lt, end);
+        if (!EndsStretch(name))
             continue;
-        }
-        const size_t gt = TagEnd(markup, lt);
-        if (gt == std::string::npos) {
-            out.append(markup, lt, std::string::npos);
-            break;
-        }
-        out.append(markup, lt, gt + 1 - lt);
-        pos = gt + 1;
-        const std::string name = TagName(markup, lt, gt);
+        AddStretch(markup, stretch, lt, preDepth > 0, out);
+        out.append(markup, lt, end - lt);
         const bool closing = markup[lt + 1] == '/';
-        const bool empty = markup[gt - 1] == '/';
+        const bool empty = markup[end - 2] == '/';
         if (!closing && !empty && (name == "head" || name == "script" || name == "style")) {
-            const size_t end = FindClosingTag(markup, pos, name);
-            out.append(markup, pos, end - pos);
-            pos = end;
+            const size_t close = FindClosingTag(markup, end, name);
+            out.append(markup, end, close - end);
+            pos = close;
         } else if (name == "pre" && !empty) {
             preDepth += closing ? (preDepth > 0 ? -1 : 0) : 1;
         }
+        stretch = pos;
     }
+    AddStretch(markup, stretch, markup.size(), preDepth > 0, out);
     return out;
 }
 
-void Breaker::AddText(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out)
+void Breaker::AddStretch(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out)
 {
     if (!MayNeedBreaks(markup, from, to)) {
         out.append(markup, from, to - from);
@@ -269,7 +299,8 @@ void Breaker::AddText(const std::string& markup, size_t from, size_t to, bool pr
             continue;
         }
         size_t end = i + 1;
-        while (end < units.size() && (IsDictionaryScript(units[end].c) || JoinsPrevious(units[end].c)))
+        while (end < units.size()
+               && (IsDictionaryScript(units[end].c) || JoinsPrevious(units[end].c) || units[end].c == Markup))
             ++end;
         MarkWordBoundaries(units, i, end, breaks);
         i = end;
@@ -299,43 +330,60 @@ void Breaker::MarkWordBoundaries(const std::vector<Unit>& units, size_t from, si
     if (!lines_)
         return; // without ICU's data the long-run breaks still keep the text on the page
     icu::UnicodeString text;
-    std::vector<int32_t> starts; // where each character starts in `text`
-    starts.reserve(to - from);
+    std::vector<int32_t> starts;  // where each character starts in `text`
+    std::vector<size_t> indexes; // and which unit it is (tags are left out of `text`)
     for (size_t i = from; i < to; ++i) {
+        if (units[i].c == Markup)
+            continue;
         starts.push_back(text.length());
+        indexes.push_back(i);
         text.append(units[i].c);
     }
     lines_->setText(text);
     for (int32_t b = lines_->next(); b != icu::BreakIterator::DONE && b < text.length(); b = lines_->next()) {
         const auto at = std::lower_bound(starts.begin(), starts.end(), b);
-        const size_t i = from + static_cast<size_t>(at - starts.begin());
-        if (at != starts.end() && *at == b && MayBreakBefore(units, i))
+        if (at == starts.end() || *at != b)
+            continue;
+        const size_t i = indexes[static_cast<size_t>(at - starts.begin())];
+        if (MayBreakBefore(units, i))
             breaks[i] = WordBoundary;
     }
 }
 
-// Cuts every piece of text longer than RunLimit characters that has no break opportunity into
-// pieces of RunPiece characters. A piece of letters only is a word, to be hyphenated.
+// Cuts every piece of text without a break opportunity that is longer than RunLimit characters
+// (WordLimit for a word of letters) into pieces of RunPiece characters; tags inside a piece
+// are not counted. A long word of letters is hyphenated there.
 void Breaker::MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& breaks)
 {
     size_t start = 0;
     auto finish = [&](size_t end) {
-        if (end <= start || end - start <= RunLimit)
-            return;
+        size_t length = 0;
+        bool letters = true;
+        size_t firstLetter = end, lastLetter = start;
+        for (size_t i = start; i < end; ++i) {
+            if (units[i].c == Markup)
+                continue;
+            ++length;
+            if (u_isalpha(units[i].c)) {
+                firstLetter = std::min(firstLetter, i);
+                lastLetter = i;
+            }
+        }
         // A word: letters, with punctuation only before the first or after the last.
-        size_t first = start, last = end;
-        while (first < end && !u_isalpha(units[first].c))
-            ++first;
-        while (last > first && !u_isalpha(units[last - 1].c))
-            --last;
-        bool word = first < last;
-        for (size_t i = first; i < last && word; ++i)
-            word = u_isalpha(units[i].c) || JoinsPrevious(units[i].c);
-        for (size_t at = start + RunPiece; at < end; at += RunPiece) {
-            while (at < end && !MayBreakBefore(units, at))
-                ++at;
-            if (at < end)
-                breaks[at] = word ? LongWord : LongRun;
+        for (size_t i = firstLetter; i < lastLetter && letters; ++i)
+            letters = units[i].c == Markup || u_isalpha(units[i].c) || JoinsPrevious(units[i].c);
+        const bool word = firstLetter < end && letters;
+        if (length <= (word ? WordLimit : RunLimit))
+            return;
+        size_t counted = 0;
+        for (size_t i = start; i < end; ++i) {
+            if (units[i].c == Markup)
+                continue;
+            if (counted >= RunPiece && MayBreakBefore(units, i)) {
+                breaks[i] = word ? LongWord : LongRun;
+                counted = 0;
+            }
+            ++counted;
         }
     };
     for (size_t i = 0; i < units.size(); ++i) {

@@ -9,14 +9,17 @@ namespace linebreaks {
 // Returns `markup` with a zero-width space at every word boundary of Thai, Lao, Khmer and
 // Myanmar text (found with ICU's dictionary-based line breaker), and with a break opportunity
 // every few characters in any run of more than RunLimit characters without one: a soft hyphen
-// between two letters of running text, a zero-width space elsewhere and in preformatted text.
-// Break-after characters (spaces, hyphens) end a run. Tags, comments, the head, scripts and
-// style sheets are copied unchanged.
+// inside a word of letters, a zero-width space in other runs and in preformatted text. Spaces,
+// hyphens and block elements end a run; inline elements do not. Tags, comments, the head,
+// scripts and style sheets are copied unchanged.
 std::string AddLineBreaks(const std::string& markup);
 
-// A run without a break opportunity longer than this gets one every RunPiece characters: at
-// the largest heading size a piece of RunPiece characters still fits the line.
+// A run without a break opportunity longer than RunLimit characters (WordLimit for a word of
+// letters, which fits a line of running text and is better left whole) gets one every
+// RunPiece characters: at the largest heading size a piece of RunPiece characters still fits
+// the line.
 constexpr size_t RunLimit = 20;
+constexpr size_t WordLimit = 30;
 constexpr size_t RunPiece = 10;
 
 } // namespace linebreaks
