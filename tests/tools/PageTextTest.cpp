@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                             .arg(QString(70, QLatin1Char('x')), Repeated(QStringLiteral("very_long_path_segment/"), 4)),
                         QStringLiteral("A run of %1 and https://example.org/%2index.html end.")
                             .arg(QString(70, QLatin1Char('x')), Repeated(QStringLiteral("very_long_path_segment/"), 4))},
+        UnwrappableCase{"HighlightedCodeCutByInlineElements",
+                        QStringLiteral("<p><tt>%1</tt></p>")
+                            .arg(Repeated(QStringLiteral("<font color=\"#a00\">channel</font>.<b>trace</b>("), 6)),
+                        Repeated(QStringLiteral("channel.trace("), 6)},
         UnwrappableCase{"HeadingWiderThanTheLine",
                         QStringLiteral("<h1>%1</h1>").arg(Repeated(QStringLiteral("Supercalifragilistic"), 2)),
                         Repeated(QStringLiteral("Supercalifragilistic"), 2)},
