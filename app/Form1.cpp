@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/Accessibility.h"
 #include "app/OptionButton.h"
 #include "app/ProgressBar.h"
 #include "app/SampleFiles.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -49,6 +51,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
 void Form1::BuildControls()
 {
+    // Before any control exists: a control's accessible interface is made once, at its first event.
+    InstallAccessibleControls();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(536, 446);
@@ -128,6 +132,14 @@ void Form1::BuildControls()
     Option2 = option("Option2", QStringLiteral("Save results in folder of original file"),
                      Twips(240, 1410, 3615, 255));
     Option1->setChecked(true); // selected in the layout
+
+    // What screen readers call the controls whose captions do not say it.
+    ListView1->setAccessibleName(QStringLiteral("MOBI files to convert"));
+    Frame3->setAccessibleName(QStringLiteral("Chosen folder"));
+    Text1->setAccessibleName(QStringLiteral("Output folder"));
+    Text1->setAccessibleDescription(QStringLiteral("The folder the page images are saved to"));
+    PushButton9->setAccessibleName(QStringLiteral("Choose output folder"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
 
     // Keyboard focus follows the layout's order.
     QWidget* order[] = {ListView1, PushButton1, PushButton4, PushButton2, PushButton6, PushButton7,
@@ -257,6 +269,18 @@ void Form1::SetMousePointer(int value)
     ShowPointer(this, value, customPointer);
 }
 
+int Form1::ShowBusyPointer()
+{
+    const int before = mousePointer;
+    SetMousePointer(pointer::Busy);
+    return before;
+}
+
+void Form1::EndBusyPointer(int before)
+{
+    SetMousePointer(before == pointer::Busy ? pointer::Busy : pointer::Default);
+}
+
 void Form1::PushButton_MouseMove()
 {
     if (mousePointer != pointer::Busy)
@@ -275,13 +299,25 @@ void Form1::Frame3_MouseMove() { Form_MouseMove(); }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter and the keypad's Enter press the focused button, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (button && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (button->isEnabled() && !key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseMove) {
         if (watched == Frame1)
             Frame1_MouseMove();
         else if (watched == Frame3)
             Frame3_MouseMove();
-        else if (qobject_cast<QPushButton*>(watched))
-            PushButton_MouseMove();
+        else if (auto* button = qobject_cast<QPushButton*>(watched))
+            // A disabled button belongs to its disabled frame: no hand over it.
+            button->isEnabled() ? PushButton_MouseMove() : Form_MouseMove();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -30,6 +30,11 @@ public:
     int MousePointer() const { return mousePointer; }
     void SetMousePointer(int value);
     bool HasCustomPointer() const { return customPointer.has_value(); }
+    // The busy pointer of a folder scan: ShowBusyPointer answers the pointer it replaced, and
+    // EndBusyPointer with that value keeps the busy pointer when an outer scan or a run still
+    // works, and shows the default otherwise.
+    int ShowBusyPointer();
+    void EndBusyPointer(int before);
 
     // Set while a conversion run is in progress.
     bool IsConverting = false;
@@ -64,6 +69,9 @@ public:
     void ListView1_MouseUp(int Button, int Shift, QPoint at);
     void ListView1_OLEDragOver(const QMimeData& Data, int& Effect);
     void ListView1_OLEDragDrop(const QMimeData& Data);
+    // Appends dropped paths (checked by DroppedPath) as a drop does: a file as it is, a folder
+    // with every file of its tree. Files named on the command line come this way too.
+    void AddDroppedPaths(const QStringList& paths);
 
     // The list's reorder drag: armed between a press and the next release on the list; the item
     // whose path the drag carries (none once that item is removed).
@@ -111,6 +119,10 @@ private:
     // The start folder the output folder's browse button read last.
     QString lastFolderDotRead;
 };
+
+// A dropped path as the list takes it, without a trailing "/" (the root keeps its own); nothing
+// for a name whose bytes are not valid in the platform's encoding.
+std::optional<QString> DroppedPath(QString path);
 
 // The application title derived from a product name: cut at the last blank at least once and
 // until the text has at most 40 characters; a name without a blank is kept whole.

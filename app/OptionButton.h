@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 class OptionButton : public QRadioButton {
+    Q_OBJECT
 public:
     using QRadioButton::QRadioButton;
 

@@ -1,5 +1,6 @@
 #include "app/ProgressBar.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -13,6 +14,8 @@ void ProgressBar::SetValue(double v)
         return;
     value = v;
     update();
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
     emit Changed();
 }
 
@@ -22,6 +25,9 @@ void ProgressBar::SetText(const QString& t)
         return;
     text = t;
     update();
+    // The text is what a screen reader reads as the bar's value.
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
     emit Changed();
 }
 

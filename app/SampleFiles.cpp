@@ -12,6 +12,8 @@
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 
+#include <algorithm>
+
 namespace {
 
 QByteArray KeyCodes(const QString& key) { return key.toUtf8(); }
@@ -61,10 +63,26 @@ void BuildSampleList()
     SaveSetting(QStringLiteral("Snapshot"), EncodeSetting(paths.join(QLatin1Char('|')), SnapshotKey));
 }
 
-void LoadSampleFiles(ListView& list)
+namespace {
+
+// The recorded sample paths.
+QStringList RecordedSamples()
 {
     const QString record = DecodeSetting(GetSetting(QStringLiteral("Snapshot"), BooleanSetting(false)), SnapshotKey);
-    const QStringList parts = record.isEmpty() ? QStringList() : record.split(QLatin1Char('|'));
+    return record.isEmpty() ? QStringList() : record.split(QLatin1Char('|'));
+}
+
+} // namespace
+
+void LoadSampleFiles(ListView& list)
+{
+    QStringList parts = RecordedSamples();
+    // A record none of whose files is left was made where the program used to be (it was moved or
+    // installed elsewhere since): record the Samples folder where it is now.
+    if (std::none_of(parts.begin(), parts.end(), [](const QString& p) { return PathExists(p); })) {
+        BuildSampleList();
+        parts = RecordedSamples();
+    }
     for (const QString& part : parts) {
         if (PathExists(part) && !ListContainsText(list, part))
             list.Append(part);

@@ -18,5 +18,5 @@ QString DecodeSetting(const QString& text, const QString& key);
 void BuildSampleList();
 
 // Appends every recorded sample that still exists and is not listed yet, then offers to open the
-// Samples folder.
+// Samples folder. When no recorded sample exists any more, the record is made again first.
 void LoadSampleFiles(ListView& list);

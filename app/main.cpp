@@ -1,11 +1,18 @@
 // Brindlework: turns MOBI e-books into numbered JPG page images.
+#include "app/CommandLine.h"
 #include "app/Form1.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
+    // Read first: --help and --version need no display.
+    const CommandLine command = ParseCommandLine(argc, argv);
+    if (command.ExitStatus)
+        return *command.ExitStatus;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlework"));
     QApplication::setDesktopFileName(QStringLiteral("brindlework"));
@@ -19,5 +26,8 @@ int main(int argc, char** argv)
         form.move(frame.topLeft());
     }
     form.show();
+    // The files named on the command line are listed once the window is up, as a drop lists them.
+    if (!command.Paths.isEmpty())
+        QTimer::singleShot(0, &form, [&form, paths = command.Paths] { form.AddDroppedPaths(paths); });
     return app.exec();
 }

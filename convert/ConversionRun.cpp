@@ -1,31 +1,30 @@
-// "Start Converting": every listed book becomes a PDF through the converter, then numbered page
-// images through the page-image stage, in the chosen folder or beside its source.
 #include "convert/ConversionRun.h"
 
-#include "app/Form1.h"
-
-#include "app/OptionButton.h"
 #include "app/ProgressBar.h"
 #include "convert/PDF.h"
 #include "convert/Provisioning.h"
 #include "convert/modProcess.h"
-#include "filelist/ListView.h"
+#include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
-#include "platform/Pointer.h"
+#include "platform/Process.h"
 #include "platform/WorkFolder.h"
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QSet>
 
 #include <cmath>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr int LongestMessageList = 20;
 
 // The last non-empty line a program wrote to its error output file.
 QString LastLine(const QString& path)
@@ -42,125 +41,188 @@ QString LastLine(const QString& path)
     return {};
 }
 
-// The image name prefix for a book: its stem, with " (2)", " (3)", ... when an earlier book of this
-// run already wrote images under that stem into the same folder.
+// `text` cut to at most `bytes` bytes of UTF-8, on a character boundary.
+QString FitBytes(QString text, int bytes)
+{
+    while (QFile::encodeName(text).size() > bytes) {
+        text.chop(1);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+// The image name prefix for a book: its stem (shortened so the image names fit the name limit),
+// with " (2)", " (3)", ... when an earlier book of this run already wrote images under that
+// prefix into the same folder.
 QString UniquePrefix(QSet<QString>& used, const QString& folder, const QString& stem)
 {
     const QString base = QDir::cleanPath(folder) + QLatin1Char('/');
-    QString prefix = stem;
-    for (int k = 2; used.contains(base + prefix); ++k)
-        prefix = stem + QStringLiteral(" (%1)").arg(k);
+    QString prefix = FitBytes(stem, LongestPrefixBytes);
+    for (int k = 2; used.contains(base + prefix); ++k) {
+        const QString suffix = QStringLiteral(" (%1)").arg(k);
+        prefix = FitBytes(stem, LongestPrefixBytes - static_cast<int>(suffix.size())) + suffix;
+    }
     used.insert(base + prefix);
     return prefix;
 }
 
-} // namespace
-
-QString NotConvertedMessage(const QStringList& failures, int total)
+// True when `path` names something other than a regular file (a FIFO, a device, a folder).
+bool IsIrregularFile(const QString& path)
 {
-    if (failures.isEmpty())
-        return QStringLiteral("Done.");
-    return QStringLiteral("Done.\n\nNot converted (%1 of %2):\n").arg(failures.size()).arg(total) +
-           failures.join(QLatin1Char('\n'));
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-void Form1::PushButton2_Click()
-{
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
-    QString work;
-    QStringList failures;
-    QSet<QString> usedPrefixes;
-    int32_t n = 0;
-
-    if (!r.Test(100, [&] { return !IsConverting; }))
-        return;
-    IsConverting = true;
-    if (!r.Test(102, [&] { return ListView1->Count() > 0; })) {
-        MsgBox(QStringLiteral("No files added."));
-        IsConverting = false;
-        return;
+// One book: steps 124 to 140. Answers "" when it was converted, otherwise why not.
+class BookRun {
+public:
+    BookRun(RunHost& host, StepRunner& r, const QString& runFolder, const RunDestination& destination,
+            QSet<QString>& usedPrefixes)
+        : host(host), r(r), runFolder(runFolder), destination(destination), usedPrefixes(usedPrefixes)
+    {
     }
-    if (!r.Test(104, [&] { return FolderExists(Text1->text()) || Option2->isChecked(); })) {
-        MsgBox(QStringLiteral("Folder does not exist. Please select another folder."));
-        IsConverting = false;
-        return;
-    }
-    r.Step(106, [&] {
-        SetMousePointer(pointer::Busy);
-        DoEvents();
-        ProgressBar1->SetText(QStringLiteral("Processing.. please wait patiently.."));
-    });
-    r.Step(108, [&] { work = WorkFolder(); });
-    if (!work.isEmpty())
-        ProvisionConverter(r, work);
 
-    r.Step(122, [&] { n = ListView1->Count(); });
-    for (int32_t i = 1; i <= n && work.isEmpty(); ++i)
-        failures.append(ListView1->ItemText(i) + QStringLiteral(" - the work folder could not be made"));
-    for (int32_t i = 1; i <= n && !work.isEmpty(); ++i) {
-        QString source, destination, prefix, pdf;
+    // False when position i could not be read (it is skipped, nothing is said of it).
+    bool Convert(int32_t i, int32_t n, const QString& unavailable, QString& source, QString& reason)
+    {
+        QString folder, prefix, pdf;
         CommandLine command;
         int32_t exitCode = 0;
         bool haveSource = false;
+        ProgressBar* bar = host.Bar();
 
-        r.Step(124, [&] {
-            DoEvents();
-            SetMousePointer(pointer::Busy);
-        });
-        // A position the list no longer has is skipped; no other book is converted in its place.
+        r.Step(124, [&] { host.KeepAlive(); });
         r.Step(126, [&] {
-            source = ListView1->ItemText(i);
+            source = host.Book(i);
             haveSource = true;
         });
         if (!haveSource)
-            continue;
-        r.Step(128, [&] { ProgressBar1->SetValue(static_cast<double>(i) / n * 100); });
-        r.Step(130, [&] { ProgressBar1->SetText(QStringLiteral("Processing: ") + GetFileName(source)); });
+            return false;
+        if (!unavailable.isEmpty()) {
+            reason = unavailable;
+            return true;
+        }
+        r.Step(128, [&] {
+            if (bar)
+                bar->SetValue(static_cast<double>(i) / n * 100);
+        });
+        r.Step(130, [&] {
+            if (bar)
+                bar->SetText(QStringLiteral("Processing: ") + GetFileName(source));
+        });
         r.Step(132, [&] { DoEvents(); });
+        if (IsIrregularFile(source)) {
+            reason = QStringLiteral("not a regular file");
+            return true;
+        }
+        reason = QStringLiteral("no PDF was written");
         r.Step(134, [&] {
-            // With neither option selected the results go to the chosen folder, as with Option1.
-            destination = Option2->isChecked() ? GetFolderPath(source)
-                                               : CollapseBackslashes(Text1->text() + QLatin1Char('/'));
-            prefix = UniquePrefix(usedPrefixes, destination, StripExtension(GetFileName(source)));
-            // The intermediate PDF stays in the work folder: a user's own PDF is never touched.
-            pdf = work + QStringLiteral("/converted.pdf");
+            folder = destination.BesideEachBook ? GetFolderPath(source)
+                                                : CollapseBackslashes(destination.Folder + QLatin1Char('/'));
+            prefix = UniquePrefix(usedPrefixes, folder, StripExtension(GetFileName(source)));
+            // The intermediate PDF stays in the run folder: a user's own PDF is never touched.
+            pdf = runFolder + QStringLiteral("/converted.pdf");
             DeleteFileQuiet(pdf);
         });
         r.Step(136, [&] {
-            command = {ConverterProgram(work), {source, pdf}, work + QStringLiteral("/converter-errors.txt")};
+            command = {ConverterProgram(runFolder), {source, pdf}, runFolder + QStringLiteral("/converter-errors.txt")};
         });
         r.Step(138, [&] {
-            exitCode = ShellAndWait(command, 0, ProgressBar1, ProgressBar1->Text(),
-                                    static_cast<int32_t>(std::nearbyint(ProgressBar1->Value())), n);
+            exitCode = ShellAndWait(command, 0, bar, bar ? bar->Text() : QString(),
+                                    bar ? static_cast<int32_t>(std::nearbyint(bar->Value())) : 0, n);
         });
         r.Step(140, [&] {
-            QString reason;
             if (IsExistingFile(pdf)) {
-                if (PDF_To_JPG(pdf, destination, prefix) == 0)
-                    reason = QStringLiteral("no page images were made");
+                reason = PDF_To_JPG(pdf, runFolder, folder, prefix).Failure;
             } else if (exitCode != 0) {
                 QString why = LastLine(command.ErrorOutput);
                 if (why.isEmpty())
                     why = exitCode < 0 ? QStringLiteral("it could not be started")
                                        : QStringLiteral("exit status %1").arg(exitCode);
                 reason = QStringLiteral("the converter failed: ") + why;
-            } else {
-                reason = QStringLiteral("no PDF was written");
             }
             DeleteFileQuiet(command.ErrorOutput);
-            if (!reason.isEmpty())
-                failures.append(source + QStringLiteral(" - ") + reason);
         });
+        return true;
     }
-    r.Step(142, [&] {
-        if (!work.isEmpty())
-            DeleteFolderTree(ConverterFolder(work));
+
+private:
+    RunHost& host;
+    StepRunner& r;
+    QString runFolder;
+    const RunDestination& destination;
+    QSet<QString>& usedPrefixes;
+};
+
+} // namespace
+
+RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& r)
+{
+    RunOutcome outcome;
+    std::unique_ptr<RunFolder> folder;
+    QString unavailable = QStringLiteral("the work folder could not be made");
+    QSet<QString> usedPrefixes;
+
+    EndOnSignals();
+    r.Step(108, [&] {
+        folder = std::make_unique<RunFolder>(WorkFolder());
+        if (folder->Path().isEmpty()) {
+            unavailable += QStringLiteral(": ") + folder->Failure();
+            RaiseError(vbErr::PathFileAccess, {}, folder->Failure());
+        }
+        unavailable.clear();
     });
-    r.Step(144, [&] {
-        SetMousePointer(pointer::Default);
-        ProgressBar1->SetValue(0);
-        ProgressBar1->SetText(QStringLiteral("Progress Bar"));
-    });
-    r.Step(146, [&] { MsgBox(NotConvertedMessage(failures, n)); });
-    IsConverting = false;
+    if (unavailable.isEmpty())
+        unavailable = ProvisionConverter(r, folder->Path());
+    if (unavailable.isEmpty() && !destination.BesideEachBook && destination.Folder.isEmpty())
+        unavailable = QStringLiteral("no output folder was given");
+
+    r.Step(122, [&] { outcome.Books = host.BookCount(); });
+    BookRun book(host, r, folder ? folder->Path() : QString(), destination, usedPrefixes);
+    for (int32_t i = 1; i <= outcome.Books; ++i) {
+        QString source, reason;
+        if (book.Convert(i, outcome.Books, unavailable, source, reason) && !reason.isEmpty())
+            outcome.Failures.append(source + QStringLiteral(" - ") + reason);
+    }
+    r.Step(142, [&] { folder.reset(); });
+    return outcome;
+}
+
+QString AbsoluteOutputFolder(const QString& typed)
+{
+    if (typed.isEmpty())
+        return {};
+    return QDir(StartFolder()).absoluteFilePath(typed);
+}
+
+bool IsWritableFolder(const QString& folder)
+{
+    return FolderExists(folder) && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString NotConvertedMessage(const QStringList& failures, int total, QString* details)
+{
+    if (details)
+        details->clear();
+    if (failures.isEmpty())
+        return QStringLiteral("Done.");
+    QString text = QStringLiteral("Done.\n\nNot converted (%1 of %2):\n").arg(failures.size()).arg(total) +
+                   failures.mid(0, LongestMessageList).join(QLatin1Char('\n'));
+    if (failures.size() > LongestMessageList) {
+        text += QStringLiteral("\n... and %1 more").arg(failures.size() - LongestMessageList);
+        if (details)
+            *details = failures.join(QLatin1Char('\n'));
+    }
+    return text;
+}
+
+void ShowRunOutcome(const RunOutcome& outcome)
+{
+    QString details;
+    const QString text = NotConvertedMessage(outcome.Failures, outcome.Books, &details);
+    if (details.isEmpty())
+        MsgBox(text);
+    else
+        CurrentDialogs().MsgBoxDetails(text, details, vb::OKOnly, AppInfo::Title());
 }

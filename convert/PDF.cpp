@@ -7,7 +7,6 @@
 #include "platform/Events.h"
 #include "platform/Pointer.h"
 #include "platform/VbError.h"
-#include "platform/WorkFolder.h"
 #include "util/FileAttributes.h"
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
@@ -15,12 +14,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 int pageWaitLimit = 5000;
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Copies a file over whatever stands at `to`, keeping its permission bits.
 void CopyFile(const QString& from, const QString& to)
@@ -46,23 +54,53 @@ void CopyFolder(const QString& from, const QString& to)
     }
 }
 
-// Puts the script's image at `to`, replacing what stands there. The image is deleted afterwards
-// anyway, so on the same file system it is moved, which costs nothing; across file systems it is
-// copied.
-void PlaceImage(const QString& from, const QString& to)
+// Copies the file's bytes and permission bits to a new temporary file in `folder`. Answers its
+// path, or "" with errno set.
+QByteArray CopyToTemporary(const QByteArray& from, const QByteArray& folder)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return;
-    CopyFile(from, to);
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return {};
+    QByteArray temporary = folder + "/.brindlework-XXXXXX";
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return {};
+    }
+    struct stat st {};
+    bool ok = ::fstat(in, &st) == 0 && ::fchmod(out, st.st_mode & 0777) == 0;
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        ok = n > 0;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            ok = w > 0;
+            done += ok ? w : 0;
+        }
+    }
+    const int error = errno;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(temporary.constData());
+        errno = error != 0 ? error : EIO;
+        return {};
+    }
+    return temporary;
 }
 
-// Waits, letting the window work, while `present(path)` differs from `untilPresent`, for at most the
-// wait limit. Answers whether the wait ended as hoped.
-bool WaitForFile(const QString& path, bool untilPresent)
+// Waits, letting the window work, until the file at `path` is gone, for at most the wait limit.
+// Answers whether it went.
+bool WaitForFileToGo(const QString& path)
 {
     QElapsedTimer waited;
     waited.start();
-    while (IsExistingFile(path) != untilPresent) {
+    while (IsExistingFile(path)) {
         if (waited.elapsed() >= pageWaitLimit)
             return false;
         DoEvents();
@@ -77,53 +115,83 @@ void DeleteImages(const QString& work)
         DeleteFileQuiet(work + QLatin1Char('/') + name);
 }
 
-// The work copy of the installation's ps folder.
-QString PageWorkFolder() { return WorkFolder() + QStringLiteral("/ps"); }
+// The page images of `prefix` standing in `folder`: exactly "<prefix>-<digits>.jpg".
+QStringList ImagesOf(const QString& folder, const QString& prefix)
+{
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix) +
+                                     QStringLiteral("-[0-9]+\\.jpg$"));
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (pattern.match(name).hasMatch())
+            names.append(name);
+    return names;
+}
 
 } // namespace
 
 void SetPageWaitLimit(int milliseconds) { pageWaitLimit = milliseconds; }
 
-QString PageImageName(const QString& prefix, int page)
+QString PlaceImage(const QString& from, const QString& to)
 {
-    return prefix + QStringLiteral("-%1.jpg").arg(page, 3, 10, QLatin1Char('0'));
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::rename(source.constData(), target.constData()) == 0)
+        return {};
+    if (errno != EXDEV)
+        return SystemReason(errno);
+    const QByteArray temporary = CopyToTemporary(source, QFile::encodeName(GetFolderPath(to)).chopped(1));
+    if (temporary.isEmpty())
+        return SystemReason(errno);
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return SystemReason(error);
+    }
+    ::unlink(source.constData());
+    return {};
 }
 
-int PDF_To_JPG(const QString& pdfPath, const QString& destinationFolder, const QString& prefix)
+
+QString PageImageName(const QString& prefix, int page, int pageCount)
+{
+    const int width = pageCount >= 1000 ? static_cast<int>(QString::number(pageCount).size()) : 3;
+    return prefix + QStringLiteral("-%1.jpg").arg(page, width, 10, QLatin1Char('0'));
+}
+
+PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
+                      const QString& prefix)
 {
     StepRunner r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG"));
-    QString work;
-    QString current;
-    bool rendered = true;
-    int written = 0;
+    const QString work = runFolder + QStringLiteral("/ps");
+    const QString current = work + QStringLiteral("/current.pdf");
+    const QString noImages = QStringLiteral("no page images were made");
+    PageImages result{0, noImages};
+    bool rendered = false;
+    int32_t exitCode = 0;
 
     r.Step(100, [&] {
-        work = PageWorkFolder();
-        current = work + QStringLiteral("/current.pdf");
-        CopyFolder(AppInfo::ProgramFolder() + QStringLiteral("/ps"), work);
+        // The installation's ps folder is copied once per run, for its first book.
+        if (!IsExistingFile(work + QStringLiteral("/pdf2tiff.sh")))
+            CopyFolder(AppInfo::ProgramFolder() + QStringLiteral("/ps"), work);
     });
-    if (work.isEmpty()) {
-        DeleteFileQuiet(pdfPath);
-        SetScreenPointer(pointer::Default);
-        return 0;
-    }
     r.Step(104, [&] {
-        // Leftovers of an interrupted stage must not be taken for this book's pages.
+        // Leftovers of an earlier book must not be taken for this book's pages.
         SetScreenPointer(pointer::Busy);
         DeleteFileQuiet(current);
         DeleteImages(work);
         SetScreenPointer(pointer::Busy);
         CopyFile(pdfPath, current);
+        rendered = IsExistingFile(current);
     });
-    r.Step(106, [&] { rendered = WaitForFile(current, true); });
     if (rendered) {
         r.Step(108, [&] {
-            ShellOpenAndWait(QLatin1Char('"') + work + QStringLiteral("/pdf2tiff.sh\""), 0, work + QLatin1Char('/'));
+            exitCode = ShellOpenAndWait(QLatin1Char('"') + work + QStringLiteral("/pdf2tiff.sh\""), 0,
+                                        work + QLatin1Char('/'));
         });
         r.Step(110, [&] {
             SetScreenPointer(pointer::Busy);
-            // The script deletes current.pdf only when every page is there; a failed script leaves it.
-            rendered = WaitForFile(current, false);
+            // A failed script says so by its status and leaves current.pdf; one that ended well has
+            // deleted it, or is given a few seconds to.
+            rendered = exitCode == 0 && WaitForFileToGo(current);
         });
     }
     QStringList images;
@@ -132,19 +200,54 @@ int PDF_To_JPG(const QString& pdfPath, const QString& destinationFolder, const Q
             images = ListFolderFiles(work, QStringLiteral("current*.jpg"));
             SetScreenPointer(pointer::Busy);
         });
-        for (int page = 1; page <= images.size(); ++page) {
-            r.Step(114, [&] {
-                PlaceImage(work + QLatin1Char('/') + images[page - 1], destinationFolder + PageImageName(prefix, page));
-                ++written;
-            });
-        }
     }
-    r.Step(116, [&] {
+    const int pageCount = static_cast<int>(images.size());
+    QStringList placed;
+    QStringList earlier;
+    if (pageCount > 0) {
+        r.Step(114, [&] {
+            earlier = ImagesOf(destinationFolder, prefix);
+            result.Failure.clear();
+            for (int page = 1; page <= pageCount; ++page) {
+                const QString name = PageImageName(prefix, page, pageCount);
+                const QString reason = PlaceImage(work + QLatin1Char('/') + images[page - 1], destinationFolder + name);
+                if (!reason.isEmpty()) {
+                    result.Failure = QStringLiteral("cannot write ") + destinationFolder + name + QStringLiteral(": ") + reason;
+                    RaiseError(vbErr::PathFileAccess, {}, result.Failure);
+                }
+                placed.append(name);
+            }
+        });
+    }
+    if (!result.Failure.isEmpty() && !placed.isEmpty()) {
+        r.Step(116, [&] {
+            // No partial set is left: what was placed of this book goes again.
+            int left = 0;
+            for (const QString& name : std::as_const(placed))
+                left += ::unlink(QFile::encodeName(destinationFolder + name).constData()) == 0 ? 0 : 1;
+            if (left > 0)
+                result.Failure = QStringLiteral("only %1 of %2 page images were made: ").arg(left).arg(pageCount) +
+                                 result.Failure;
+            placed.clear();
+        });
+    }
+    if (result.Failure.isEmpty()) {
+        result.Written = pageCount;
+        r.Step(116, [&] {
+            // The folder holds exactly this book's pages under its prefix: images of an earlier
+            // conversion under the same prefix that this book did not replace go.
+            const QSet<QString> mine(placed.cbegin(), placed.cend());
+            for (const QString& name : std::as_const(earlier))
+                if (!mine.contains(name))
+                    DeleteFileQuiet(destinationFolder + name);
+        });
+    }
+    r.Step(118, [&] {
         SetScreenPointer(pointer::Busy);
         DeleteImages(work);
         DeleteFileQuiet(current);
     });
-    r.Step(118, [&] { DeleteFileQuiet(pdfPath); });
-    r.Step(120, [&] { SetScreenPointer(pointer::Default); });
-    return written;
+    r.Step(120, [&] { DeleteFileQuiet(pdfPath); });
+    r.Step(122, [&] { SetScreenPointer(pointer::Default); });
+    return result;
 }

@@ -3,14 +3,36 @@
 
 #include <QString>
 
-// How long the stage waits for current.pdf to appear after the copy, and to go once the script has
-// ended, in milliseconds (a few seconds; tests shorten it).
+// How long the stage waits for current.pdf to go once the script has ended well, in milliseconds
+// (a few seconds; tests shorten it).
 void SetPageWaitLimit(int milliseconds);
 
-// Renders `pdfPath` through the ps script and copies the images to `destinationFolder` (ending in
-// "/") as `prefix` + "-001.jpg", "-002.jpg", ... Deletes the script's images and the PDF afterwards.
-// Answers the number of images written; 0 when the script failed or made none.
-int PDF_To_JPG(const QString& pdfPath, const QString& destinationFolder, const QString& prefix);
+// What became of one book's pages.
+struct PageImages {
+    int Written = 0;
+    // "" when every page image was placed; otherwise why not, for the run's final message.
+    QString Failure;
+};
 
-// The image name of page `page`: prefix, "-" and at least three digits, ".jpg".
-QString PageImageName(const QString& prefix, int page);
+// Renders `pdfPath` through the run folder's copy of the ps script (copied from the installation on
+// the first call of a run) and places the images in `destinationFolder` (ending in "/") as
+// `prefix` + "-001.jpg", "-002.jpg", ... Each image is written under a temporary name and renamed,
+// so a file at its name is only ever replaced by a whole new one. The first image that cannot be
+// placed ends the stage: the images placed for the book are removed again. Once all are placed,
+// the images `prefix`-<digits>.jpg that stood there before and are not this book's are removed.
+// Deletes the script's images and the PDF afterwards.
+PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
+                      const QString& prefix);
+
+// Puts the image at `from` at `to`: on the same file system it is renamed there, otherwise copied
+// to a temporary name beside `to`, renamed, and `from` deleted. Either way a file standing at `to`
+// is replaced only by a whole new one. Answers "" or the system's reason.
+QString PlaceImage(const QString& from, const QString& to);
+
+// The image name of page `page` of `pageCount`: prefix, "-", the number with at least three digits
+// (as many as the page count has from 1,000 pages on, so that name order is page order), ".jpg".
+QString PageImageName(const QString& prefix, int page, int pageCount);
+
+// The longest byte length of a name prefix: room is left for "-", five digits and ".jpg" within
+// the platform's 255-byte name limit.
+constexpr int LongestPrefixBytes = 255 - 1 - 5 - 4;

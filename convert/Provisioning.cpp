@@ -8,57 +8,99 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
-// True when the file at `path` holds exactly `bytes`.
-bool HoldsBytes(const QString& path, const QByteArray& bytes)
+QString ConverterArchivePath(const QString& runFolder) { return runFolder + QStringLiteral("/calibre.zip"); }
+
+// Writes the archive to a new file. Answers "" or the system's reason; a failure leaves no file.
+QString WriteArchive(const QByteArray& bytes, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
-        return false;
-    constexpr qint64 chunk = 1 << 20;
-    for (qint64 at = 0; at < bytes.size(); at += chunk) {
-        if (file.read(chunk) != QByteArrayView(bytes).sliced(at, std::min(chunk, bytes.size() - at)))
-            return false;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (errno != EINTR)
+            error = errno;
     }
-    return true;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    ::unlink(native.constData());
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString ConverterArchivePath(const QString& work) { return work + QStringLiteral("/calibre.zip"); }
+// The system's reason in the engine's last error line ("error:  cannot write X: <reason>").
+QString EngineReason(const QString& message)
+{
+    const QString line = message.trimmed();
+    const qsizetype colon = line.lastIndexOf(QStringLiteral(": "));
+    return colon >= 0 ? line.mid(colon + 2) : line;
+}
 
 } // namespace
 
-QString ConverterFolder(const QString& work) { return work + QStringLiteral("/calibre"); }
+QString ConverterFolder(const QString& runFolder) { return runFolder + QStringLiteral("/calibre"); }
 
-QString ConverterProgram(const QString& work) { return ConverterFolder(work) + QStringLiteral("/ebook-convert"); }
-
-void ProvisionConverter(StepRunner& run, const QString& work)
+QString ConverterProgram(const QString& runFolder)
 {
-    const QString archive = ConverterArchivePath(work);
+    return ConverterFolder(runFolder) + QStringLiteral("/ebook-convert");
+}
+
+QString ProvisionConverter(StepRunner& run, const QString& runFolder)
+{
+    const QString archive = ConverterArchivePath(runFolder);
     QByteArray bytes;
     std::unique_ptr<cUnzip> unzip;
+    QString reason = QStringLiteral("the converter could not be written: the program carries no converter");
+    QString engineError;
 
     run.Step(110, [&] { bytes = LoadResData(101, QStringLiteral("CUSTOM")); });
     run.Step(112, [&] {
-        // A copy left by an interrupted run is used only when it is this program's archive.
-        if (PathExists(archive) && !HoldsBytes(archive, bytes))
-            QFile::remove(archive);
-        WriteFileIfAbsent(bytes, archive);
+        if (bytes.isEmpty())
+            return;
+        // Written into the run's own fresh folder, so no earlier copy can stand there.
+        const QString failure = WriteArchive(bytes, archive);
+        if (!failure.isEmpty()) {
+            reason = QStringLiteral("the converter could not be written: ") + failure;
+            RaiseError(61, {}, failure); // Disk full, in the common case
+        }
+        reason.clear();
     });
     run.Step(114, [&] { QDir::setCurrent(AppInfo::ProgramFolder()); });
-    run.Step(116, [&] {
-        // A converter folder left by an interrupted run goes first, so nothing stale is mixed in.
-        DeleteFolderTree(ConverterFolder(work));
-        unzip = std::make_unique<cUnzip>();
-        unzip->ZipFile(archive);
-        unzip->UseFolderNames(true);
-        unzip->UnzipFolder(ConverterFolder(work));
-        unzip->Unzip();
-    });
+    if (reason.isEmpty()) {
+        run.Step(116, [&] {
+            reason = QStringLiteral("the converter could not be unpacked: the unzip engine failed");
+            unzip = std::make_unique<cUnzip>();
+            QObject::connect(unzip.get(), &cUnzip::Progress, [&](int32_t, const QString& message) {
+                if (message.contains(QStringLiteral("error:")))
+                    engineError = EngineReason(message);
+            });
+            unzip->ZipFile(archive);
+            unzip->UseFolderNames(true);
+            unzip->UnzipFolder(ConverterFolder(runFolder));
+            const bool unpacked = unzip->Unzip();
+            if (unpacked && QFileInfo(ConverterProgram(runFolder)).isExecutable())
+                reason.clear();
+            else
+                reason = QStringLiteral("the converter could not be unpacked: ") +
+                         (engineError.isEmpty() ? QStringLiteral("the archive holds no converter") : engineError);
+        });
+    }
     run.Step(118, [&] { DeleteFileQuiet(archive); });
     run.Step(120, [&] { unzip.reset(); });
+    return reason;
 }

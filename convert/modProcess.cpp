@@ -28,11 +28,14 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
 {
     int32_t exitCode = 0;
     int32_t polls = 0;
-    do {
+    for (;;) {
         if (const auto code = GetExitCodeProcess(process))
             exitCode = *code;
-        DoEvents();
-        Sleep(pollInterval);
+        if (exitCode != StillActive)
+            break;
+        // One poll interval, cut short when the program ends: its end is seen at once.
+        if (WaitForProcessEnd(process, pollInterval))
+            continue;
         if (bar) {
             DoEvents();
             ++polls;
@@ -52,7 +55,7 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
             }
         }
         DoEvents();
-    } while (exitCode == StillActive);
+    }
     return exitCode;
 }
 

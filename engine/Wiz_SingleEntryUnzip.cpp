@@ -97,11 +97,29 @@ bool ReadNames(int32_t count, const NameList list, Names& names)
     return true;
 }
 
-// Sets the permission bits and times of folder members, deepest last-made first.
+// Opens the folder of a folder member when this extraction made it, never through a link at its
+// own name; -1 otherwise.
+int OpenCreatedFolder(Run& run, const std::vector<std::string>& parts)
+{
+    const int parent = OpenFolderBelow(run, parts, parts.size() - 1, false);
+    if (parent < 0)
+        return -1;
+    int fd = openat(parent, parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(parent);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || run.createdFolders.count({st.st_dev, st.st_ino}) == 0)) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Sets the permission bits and times of folder members, deepest last-made first; only on folders
+// the extraction made, so neither the destination nor a folder that stood there changes.
 void FinishFolders(Run& run)
 {
     for (auto it = run.folders.rbegin(); it != run.folders.rend(); ++it) {
-        const int fd = OpenFolderBelow(run, it->parts, it->parts.size(), false);
+        const int fd = OpenCreatedFolder(run, it->parts);
         if (fd < 0)
             continue;
         if (it->mtime != 0) {

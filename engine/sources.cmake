@@ -9,6 +9,7 @@ set(VBUZIP_SOURCES
   src/ExtractMember.cpp
   src/MemberFacts.cpp
   src/MemberPath.cpp
+  src/LinkTarget.cpp
   src/MatchPattern.cpp
   src/OpenFolderBelow.cpp
   src/LineEnds.cpp

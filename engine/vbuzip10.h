@@ -252,8 +252,10 @@ typedef struct EngineVersionInfo {
  * the archive options->ArchivePath, choosing members with the include and exclude lists
  * (includeCount and excludeCount names; a null list counts as empty). Returns a status code
  * above. Extraction refuses, with a warning, every member whose path is absolute or holds a ".."
- * part, and every symbolic link that would point outside the destination; it never writes
- * through a symbolic link that leads outside the destination, writes each file under a temporary
+ * part, and every symbolic link that would point outside the destination (followed through the
+ * links already there, the archive's own included); it never writes through a symbolic link that
+ * leads outside the destination, sets folder members' modes and times only on folders it made
+ * (never through a link), writes each file under a temporary
  * name first (a failed member leaves no file and an existing file untouched), sets each file's
  * time, and restores Unix permission bits (never setuid, setgid or sticky), so an executable
  * member stays executable; members from other systems get 0666 less the umask, without write

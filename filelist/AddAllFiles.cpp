@@ -29,9 +29,10 @@ void Form1::PushButton4_Click()
     if (r.Test(108, [&] { return folder.isEmpty(); }))
         return;
     r.Step(110, [&] { SaveSetting(QStringLiteral("LastFolder"), folder); });
-    r.Step(112, [&] { SetMousePointer(pointer::Busy); });
+    int before = pointer::Default;
+    r.Step(112, [&] { before = ShowBusyPointer(); });
     QStringList FolderScanList{FolderWithSeparator(folder)};
     r.Step(114, [&] { GetSubDirectories2016(FolderScanList, true); });
     AppendFolderFiles(*ListView1, FolderScanList, QStringLiteral("*.") + extension, r, 116);
-    r.Step(120, [&] { SetMousePointer(pointer::Default); });
+    r.Step(120, [&] { EndBusyPointer(before); });
 }

@@ -30,11 +30,13 @@ using FolderIds = QSet<QPair<quint64, quint64>>;
 
 bool IsRoot(const QString& entry) { return entry == QString(sep); }
 
-// The identity of the folder an entry leads to (links followed); nothing when it is not a folder.
-std::optional<QPair<quint64, quint64>> FolderId(const QString& path)
+// The identity of the folder `path` names, following a link only when `follow` is set; nothing
+// when it is not a folder.
+std::optional<QPair<quint64, quint64>> FolderId(const QString& path, bool follow)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const QByteArray native = QFile::encodeName(path);
+    if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
     return QPair<quint64, quint64>(st.st_dev, st.st_ino);
 }
@@ -91,9 +93,10 @@ public:
             }
             for (const QString& name : names) {
                 const QString sub = F + name;
-                const auto id = FolderId(sub);
+                // A link to a folder is not a subfolder: the scan stays inside the folder chosen.
+                const auto id = FolderId(sub, false);
                 if (!id)
-                    continue; // not a subfolder
+                    continue;
                 DoEvents();
                 if (!AcceptableName(name) || seen.contains(*id))
                     continue;
@@ -154,7 +157,7 @@ void GetSubDirectories2016(QStringList& FolderScanList, bool recurse)
 {
     FolderIds seen;
     for (const QString& entry : FolderScanList) {
-        if (const auto id = FolderId(entry))
+        if (const auto id = FolderId(entry, true))
             seen.insert(*id);
     }
     Scan(seen).Run(FolderScanList, recurse);

@@ -18,11 +18,13 @@ QString FolderWithSeparator(const QString& folder);
 
 // Extends `FolderScanList` (folder paths ending in "/") in place with every folder below its
 // entries, breadth first: first the entries it held, then the folders one level below them, then
-// two levels below, ...; within a level by parent and then in listing order. Hidden system folders
-// (attributes 22 or 1046) are neither listed nor entered, except the root "/". Subfolders with
-// unsafe names and paths too long for the platform are left out. An entry whose folder cannot be
-// listed is removed silently. A folder reached a second time (through symbolic links) is left out,
-// so link loops end. Lets the window process its events for every folder and subfolder.
+// two levels below, ...; within a level by parent and then in listing order. Only real folders are
+// entered: a symbolic link to a folder is not followed (as `find` and `du` do), though an entry the
+// caller seeded may itself be one. Hidden system folders (attributes 22 or 1046, the trash folders
+// among them) are neither listed nor entered, except the root "/". Subfolders with unsafe names and
+// paths too long for the platform are left out. An entry whose folder cannot be listed is removed
+// silently. A folder reached a second time is left out. Lets the window process its events for
+// every folder and subfolder.
 void GetSubDirectories2016(QStringList& FolderScanList, bool recurse);
 
 // Appends to `list` every file of the scanned folders that matches `pattern`, folder by folder in

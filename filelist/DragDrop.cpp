@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
 // Only a list of local files is taken; links to web pages and the like are not files.
@@ -21,20 +23,18 @@ bool OffersFileList(const QMimeData& data)
     });
 }
 
-// The dropped paths in the order the data gives them; a folder's trailing "/" goes (the root keeps it).
-QStringList DroppedPaths(const QMimeData& data)
-{
-    QStringList paths;
-    for (const QUrl& url : data.urls()) {
-        QString path = url.toLocalFile();
-        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        paths.append(path);
-    }
-    return paths;
-}
-
 } // namespace
+
+std::optional<QString> DroppedPath(QString path)
+{
+    // A name whose bytes are not valid in the platform's encoding cannot be named again: the scan
+    // refuses such names, and so does a drop.
+    if (path.isEmpty() || !QStringView(path).isValidUtf16() || path.contains(QChar::ReplacementCharacter))
+        return std::nullopt;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
 
 void Form1::ListView1_OLEDragOver(const QMimeData& Data, int& Effect)
 {
@@ -46,8 +46,19 @@ void Form1::ListView1_OLEDragDrop(const QMimeData& Data)
 {
     if (!OffersFileList(Data))
         return;
+    QStringList paths;
+    for (const QUrl& url : Data.urls()) {
+        if (const std::optional<QString> path = DroppedPath(url.toLocalFile()))
+            paths.append(*path);
+    }
+    AddDroppedPaths(paths);
+}
+
+void Form1::AddDroppedPaths(const QStringList& paths)
+{
     StepRunner r(QStringLiteral("Form1"), QStringLiteral("ListView1_OLEDragDrop"));
-    for (const QString& path : DroppedPaths(Data)) {
+    const int before = ShowBusyPointer();
+    for (const QString& path : paths) {
         if (!FolderExists(path)) {
             ListView1->Append(path);
             continue;
@@ -56,4 +67,5 @@ void Form1::ListView1_OLEDragDrop(const QMimeData& Data)
         r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true); });
         AppendFolderFiles(*ListView1, FolderScanList, QStringLiteral("*.*"), r, 102);
     }
+    EndBusyPointer(before);
 }

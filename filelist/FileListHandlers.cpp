@@ -77,23 +77,21 @@ void Form1::ListView1_ItemClick(int)
 // R2
 void Form1::ListView1_MouseDown(int, int, QPoint) { ReorderActive = true; }
 
-// R3: the carried path trades places with each item the pointer enters.
+// R3: the carried path moves to the item the pointer enters; the paths between shift by one, so
+// every other path keeps its order however far the pointer jumped or the list scrolled.
 void Form1::ListView1_MouseMove(int, int, QPoint at)
 {
     if (mousePointer != pointer::Busy)
         SetMousePointer(pointer::Default);
     if (!ReorderActive)
         return;
-    const int hover = ListView1->HitTest(at);
+    const int hover = ListView1->HitTestWithin(at);
     const int drag = ListView1->ItemRefIndex(DragItem);
     if (hover == 0 || drag == 0)
         return;
-    const QString carried = ListView1->ItemText(drag);
-    const QString passed = ListView1->ItemText(hover);
-    if (passed == carried)
+    if (ListView1->ItemText(hover) == ListView1->ItemText(drag))
         return;
-    ListView1->SetItemText(drag, passed);
-    ListView1->SetItemText(hover, carried);
+    ListView1->MoveItemText(drag, hover);
     ListView1->Select(hover);
     DragItem = ListView1->ItemRef(hover);
     // Near the viewport's top or bottom edge the list scrolls one item further that way.

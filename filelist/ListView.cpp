@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int IndexOutOfBounds = 35600;
@@ -76,6 +78,16 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent)
     // Pointer moves with no button pressed reach the handlers too.
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+
+    // Screen readers tell how many files the list holds.
+    auto describe = [this] {
+        const int n = Count();
+        setAccessibleDescription(n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n));
+    };
+    describe();
+    connect(model(), &QAbstractItemModel::rowsInserted, this, describe);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, describe);
+    connect(model(), &QAbstractItemModel::modelReset, this, describe);
 }
 
 void ListView::AddColumn(const QString& text)
@@ -112,6 +124,16 @@ QString ListView::ItemText(int index) const { return ItemAt(index)->text(0); }
 
 void ListView::SetItemText(int index, const QString& text) { ItemAt(index)->setText(0, text); }
 
+void ListView::MoveItemText(int from, int to)
+{
+    const QString carried = ItemText(from);
+    ItemAt(to); // raises past the end before anything changes
+    const int step = from < to ? 1 : -1;
+    for (int i = from; i != to; i += step)
+        SetItemText(i, ItemText(i + step));
+    SetItemText(to, carried);
+}
+
 void ListView::Remove(int index) { delete takeTopLevelItem(indexOfTopLevelItem(ItemAt(index))); }
 
 void ListView::Clear() { clear(); }
@@ -136,6 +158,18 @@ int ListView::HitTest(QPoint point) const
 {
     const QTreeWidgetItem* item = itemAt(point);
     return item ? indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) + 1 : 0;
+}
+
+int ListView::HitTestWithin(QPoint point) const
+{
+    // Rows scrolled out of view lie beyond the viewport's edges; the pointer never reaches them there.
+    const bool below = point.y() >= viewport()->height();
+    point.setY(std::clamp(point.y(), 0, viewport()->height() - 1));
+    const int index = HitTest(point);
+    // Scrolled to the end, the last row may stop short of the bottom edge.
+    if (index == 0 && below && Count() > 0 && point.y() >= visualItemRect(topLevelItem(Count() - 1)).bottom())
+        return Count();
+    return index;
 }
 
 int ListView::EdgeZone(QPoint point) const
@@ -165,15 +199,22 @@ void ListView::keyPressEvent(QKeyEvent* event)
 {
     emit KeyDown(KeyCode(*event), ShiftState(event->modifiers()));
     QTreeWidget::keyPressEvent(event);
+    // The view scrolls to its current item only with automatic scrolling, which the reorder
+    // drag does without; keys that move the selection bring it into view here.
+    if (QTreeWidgetItem* current = currentItem())
+        scrollToItem(current);
 }
 
 void ListView::mousePressEvent(QMouseEvent* event)
 {
-    // The press selects the item under the pointer first, so that the item click carries it.
-    QTreeWidget::mousePressEvent(event);
+    // The press selects the item under the pointer first, so that the item click carries it. A
+    // press on the empty space below the items keeps the selection, which a double-click there removes.
     const QPoint at = event->position().toPoint();
-    if (const int index = HitTest(at))
+    const int index = HitTest(at);
+    if (index) {
+        QTreeWidget::mousePressEvent(event);
         emit ItemClick(index);
+    }
     emit MouseDown(Buttons(event->button()), ShiftState(event->modifiers()), at);
 }
 
@@ -193,7 +234,9 @@ void ListView::mouseReleaseEvent(QMouseEvent* event)
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseDoubleClickEvent(event);
+    // Below the items the view would take the second press as a new one and clear the selection.
+    if (HitTest(event->position().toPoint()))
+        QTreeWidget::mouseDoubleClickEvent(event);
     emit DblClick();
 }
 

@@ -29,6 +29,9 @@ public:
     QString ItemText(int index) const;
     // Gives item `index` (from 1) the text `text`; raises error 35600 past the end.
     void SetItemText(int index, const QString& text);
+    // Moves the text of item `from` to item `to` (both from 1); the texts between them shift by
+    // one towards `from`, keeping their order. The items themselves stay where they are.
+    void MoveItemText(int from, int to);
     // Removes item `index` (from 1); raises error 35600 past the end.
     void Remove(int index);
     // Removes every item.
@@ -42,6 +45,9 @@ public:
     void EnsureVisible(int index);
     // The position of the item at `point` of the viewport, 0 when there is none.
     int HitTest(QPoint point) const;
+    // The position of the item in the row at the height of `point`, taken as the nearest row
+    // within the viewport when the point lies above or below it; 0 when there is none.
+    int HitTestWithin(QPoint point) const;
     // -1 when `point` of the viewport lies within one row of its top edge, 1 within one row of its
     // bottom edge, otherwise 0.
     int EdgeZone(QPoint point) const;

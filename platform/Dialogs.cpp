@@ -11,13 +11,25 @@
 
 namespace {
 
+// A prompt as the dialogs show it: its carriage returns are line breaks.
+QString ShownText(const QString& prompt)
+{
+    return QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 class QtDialogs final : public Dialogs {
 public:
     int MsgBox(const QString& prompt, int buttons, const QString& title) override
     {
+        return MsgBoxDetails(prompt, QString(), buttons, title);
+    }
+
+    int MsgBoxDetails(const QString& prompt, const QString& details, int buttons, const QString& title) override
+    {
         QMessageBox box(QApplication::activeWindow());
+        box.setDetailedText(details);
         box.setWindowTitle(title);
-        box.setText(prompt);
+        box.setText(ShownText(prompt));
         switch (buttons & 0x70) {
         case vb::Critical: box.setIcon(QMessageBox::Critical); break;
         case vb::Question: box.setIcon(QMessageBox::Question); break;
@@ -38,7 +50,7 @@ public:
     QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) override
     {
         bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+        const QString text = QInputDialog::getText(QApplication::activeWindow(), title, ShownText(prompt),
                                                    QLineEdit::Normal, defaultText, &ok);
         return ok ? text : QString();
     }
@@ -85,6 +97,25 @@ Dialogs& CurrentDialogs() { return current ? *current : qtDialogs; }
 
 void SetDialogs(Dialogs* dialogs) { current = dialogs; }
 
+namespace {
+
+// The deepest folder that holds every one of `paths` (full paths); "/" when they share no other.
+QString CommonFolder(const QStringList& paths)
+{
+    QStringList common = QFileInfo(paths.first()).path().split(QLatin1Char('/'));
+    for (const QString& path : paths) {
+        const QStringList parts = QFileInfo(path).path().split(QLatin1Char('/'));
+        qsizetype same = 0;
+        while (same < common.size() && same < parts.size() && common[same] == parts[same])
+            ++same;
+        common.resize(same);
+    }
+    const QString folder = common.join(QLatin1Char('/'));
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+
+} // namespace
+
 QString OpenFilesAnswer(const QStringList& paths)
 {
     constexpr qsizetype BufferSize = 30000;
@@ -92,9 +123,12 @@ QString OpenFilesAnswer(const QStringList& paths)
     if (paths.size() == 1) {
         answer = paths.first();
     } else if (paths.size() > 1) {
-        answer = QFileInfo(paths.first()).path();
+        // Files chosen from several folders (typed paths, "Recent", search) are named from the folder
+        // they all share, so that the folder and each name always give back the file chosen.
+        answer = CommonFolder(paths);
+        const QString prefix = answer.endsWith(QLatin1Char('/')) ? answer : answer + QLatin1Char('/');
         for (const QString& path : paths)
-            answer += QChar(0) + QFileInfo(path).fileName();
+            answer += QChar(0) + path.mid(prefix.size());
     }
     if (answer.size() > BufferSize)
         RaiseError(20476, {}, QStringLiteral("The file name buffer is too small for the files selected"));

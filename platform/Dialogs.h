@@ -29,6 +29,14 @@ public:
     // A message box; `buttons` is a sum of the values above. Answers vb::OK, vb::Yes, ...
     virtual int MsgBox(const QString& prompt, int buttons, const QString& title) = 0;
 
+    // A message box whose `details` (a long text) are shown on request below the prompt. Those
+    // that do not show details show the prompt alone.
+    virtual int MsgBoxDetails(const QString& prompt, const QString& details, int buttons, const QString& title)
+    {
+        (void)details;
+        return MsgBox(prompt, buttons, title);
+    }
+
     // A one-line text prompt; "" when the user cancels.
     virtual QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
 
@@ -42,7 +50,9 @@ public:
 
 // The answer of the file chooser for the chosen full paths: "" for none, the full path for one,
 // otherwise the folder (with a trailing "/" only when it is the root), then each name, all separated
-// by single NUL characters. Raises error 20476 when the answer is longer than 30000 characters.
+// by single NUL characters. Files from several folders are named by their path below the deepest
+// folder they share, so the folder, "/" and a name always make the path chosen. Raises error 20476
+// when the answer is longer than 30000 characters.
 QString OpenFilesAnswer(const QStringList& paths);
 
 // The dialogs in use: the Qt ones unless a test installed its own.

@@ -21,10 +21,15 @@ void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void Sleep(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
 
-void EndProgram()
+void RunEndActions()
 {
     for (const auto& action : endActions())
         action();
+}
+
+void EndProgram()
+{
+    RunEndActions();
     std::fflush(nullptr);
     // _exit: no static destructors, no return into a nested event loop of a running handler.
     _exit(0);

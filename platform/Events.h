@@ -13,5 +13,8 @@ void Sleep(int milliseconds);
 // registered clean-up runs (e.g. ending child process groups), then the process exits with status 0.
 [[noreturn]] void EndProgram();
 
+// Runs every registered clean-up, in the order they were registered.
+void RunEndActions();
+
 // Registers a clean-up for EndProgram.
 void AddEndAction(std::function<void()> action);

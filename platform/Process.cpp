@@ -3,13 +3,18 @@
 #include "platform/Events.h"
 #include "platform/VbError.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,17 +27,98 @@ QSet<pid_t>& RunningGroups()
 {
     static QSet<pid_t> groups;
     static const bool endsWithTheProgram = [] {
-        AddEndAction([] {
-            for (pid_t group : std::as_const(groups))
-                ::kill(-group, SIGKILL);
-        });
+        AddEndAction(EndAllChildren);
         return true;
     }();
     (void)endsWithTheProgram;
     return groups;
 }
 
+// The self-pipe of the termination signals: the handler writes the signal's number, the event
+// loop reads it.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int signal)
+{
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    (void)!::write(signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+[[noreturn]] void EndBySignal(int signal)
+{
+    RunEndActions();
+    std::fflush(nullptr);
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    _exit(128 + signal);
+}
+
 } // namespace
+
+void EndAllChildren()
+{
+    QSet<pid_t>& groups = RunningGroups();
+    for (pid_t group : std::as_const(groups))
+        ::kill(-group, SIGKILL);
+    for (pid_t group : std::as_const(groups))
+        while (::waitpid(group, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    groups.clear();
+}
+
+void EndOnSignals()
+{
+    if (signalPipe[0] >= 0)
+        return;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char number = 0;
+        if (::read(signalPipe[0], &number, 1) == 1)
+            EndBySignal(number);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+}
+
+bool WaitForProcessEnd(pid_t process, int milliseconds)
+{
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+    if (fd < 0) {
+        // Without a process descriptor (an old kernel), the wait is a plain pause.
+        DoEvents();
+        Sleep(milliseconds);
+        return false;
+    }
+    bool ended = false;
+    {
+        QEventLoop loop;
+        QSocketNotifier exit(fd, QSocketNotifier::Read);
+        QObject::connect(&exit, &QSocketNotifier::activated, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(milliseconds);
+        loop.exec();
+    }
+    ::close(fd);
+    return ended;
+}
 
 pid_t StartProcess(const CommandLine& command, const QString& workFolder)
 {

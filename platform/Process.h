@@ -25,6 +25,18 @@ struct CommandLine {
 // not be run, 76 (Path not found) for a missing working folder, 5 otherwise.
 pid_t StartProcess(const CommandLine& command, const QString& workFolder = {});
 
+// Lets the window process its events for up to `milliseconds`, and returns early (within a few
+// milliseconds) when `process` ends. Answers true when it has ended (it is not collected here).
+bool WaitForProcessEnd(pid_t process, int milliseconds);
+
+// Ends the process groups of every child still running, and collects the children.
+void EndAllChildren();
+
+// From now on SIGTERM, SIGHUP and SIGINT end the program the way closing the window does: every
+// end action runs (the children's groups are ended, run folders removed), then the program ends
+// by that signal. The signal is handled in the event loop, through a self-pipe. Safe to call again.
+void EndOnSignals();
+
 // StillActive while the process runs; its exit code once it has ended (128 + the signal number when
 // a signal ended it). Nothing when it cannot be asked (not a child of ours, or already collected).
 std::optional<int32_t> GetExitCodeProcess(pid_t process);

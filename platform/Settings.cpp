@@ -39,8 +39,13 @@ void SaveSetting(const QString& key, const QString& value)
     store.setValue(key, value);
     store.endGroup();
     store.sync();
-    if (store.status() != QSettings::NoError)
+    // The first failure of a program's life is reported; the store then stays unwritable for every
+    // keystroke in the folder box, and one report says all there is to say.
+    static bool failureReported = false;
+    if (store.status() != QSettings::NoError && !failureReported) {
+        failureReported = true;
         RaiseError(vbErr::PathFileAccess);
+    }
 }
 
 bool SettingToBoolean(const QString& value)

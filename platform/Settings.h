@@ -7,8 +7,8 @@
 // The value stored under `key`, or `defaultValue` when the key is absent ("" stays "").
 QString GetSetting(const QString& key, const QString& defaultValue = {});
 
-// Stores `value` under `key` and makes sure it reached the file before returning;
-// a failed write raises error 75 (Path/File access error).
+// Stores `value` under `key` and makes sure it reached the file before returning. The first
+// failed write of the program's run raises error 75 (Path/File access error); later ones are silent.
 void SaveSetting(const QString& key, const QString& value);
 
 // The store's boolean conversion: "True"/"False" in any letter case, or a number

@@ -39,6 +39,7 @@ QString ErrorDescription(int32_t number)
         {380, QStringLiteral("Invalid property value")},
         {424, QStringLiteral("Object required")},
         {438, QStringLiteral("Object doesn't support this property or method")},
+        {481, QStringLiteral("Invalid picture")},
         {453, QStringLiteral("Can't find DLL entry point")},
         {48, QStringLiteral("Error in loading DLL")},
     };

@@ -1,20 +1,106 @@
 #include "platform/WorkFolder.h"
 
+#include "platform/Events.h"
+#include "platform/Process.h"
 #include "platform/VbError.h"
+#include "util/Main.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Read before main(), ahead of anything that changes the current folder.
+const QString startFolder = [] {
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString();
+}();
+
 bool IsPrivateFolder(const QString& path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return QDir::isAbsolutePath(path) && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The run folders of this process, removed when the program ends other than through a run's end.
+QSet<QString>& LiveRunFolders()
+{
+    static QSet<QString> folders;
+    static const bool removedAtTheEnd = [] {
+        AddEndAction([] {
+            if (folders.isEmpty())
+                return;
+            // The children may be writing into the folders: they go first.
+            EndAllChildren();
+            for (const QString& folder : std::as_const(folders))
+                DeleteFolderTree(folder);
+        });
+        return true;
+    }();
+    (void)removedAtTheEnd;
+    return folders;
+}
+
+// Holds an exclusive flock on W while run folders are made or cleared, so that a folder just made
+// is never taken for a dead run's folder before it is locked.
+class WorkFolderLock {
+public:
+    explicit WorkFolderLock(const QByteArray& work)
+        : fd(::open(work.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~WorkFolderLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    WorkFolderLock(const WorkFolderLock&) = delete;
+    WorkFolderLock& operator=(const WorkFolderLock&) = delete;
+
+private:
+    int fd;
+};
+
+// Locks the run folders in `work` whose lock is free: their runs died. Answers their descriptors
+// (each holding its folder's lock) by path.
+QList<QPair<QString, int>> LockDeadRunFolders(const QByteArray& work)
+{
+    QList<QPair<QString, int>> dead;
+    DIR* dir = ::opendir(work.constData());
+    if (dir == nullptr)
+        return dead;
+    const size_t prefixLength = std::strlen(RunFolderPrefix);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, RunFolderPrefix, prefixLength) != 0 ||
+            std::strlen(entry->d_name) != prefixLength + 6)
+            continue;
+        const QByteArray path = work + '/' + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            dead.append({QFile::decodeName(path), fd});
+        else
+            ::close(fd);
+    }
+    ::closedir(dir);
+    return dead;
 }
 
 } // namespace
@@ -39,4 +125,41 @@ QString WorkFolder()
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
         RaiseError(vbErr::PermissionDenied);
     return folder;
+}
+
+QString StartFolder() { return startFolder; }
+
+RunFolder::RunFolder(const QString& work)
+{
+    const QByteArray native = QFile::encodeName(work);
+    QList<QPair<QString, int>> dead;
+    {
+        WorkFolderLock guard(native);
+        dead = LockDeadRunFolders(native);
+        QByteArray name = native + '/' + RunFolderPrefix + "XXXXXX";
+        if (::mkdtemp(name.data()) != nullptr) {
+            lockFd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (lockFd >= 0)
+                ::flock(lockFd, LOCK_EX | LOCK_NB);
+            path = QFile::decodeName(name);
+            LiveRunFolders().insert(path);
+        } else {
+            failure = work + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    // Each dead folder stays locked by us while it goes, so no other run clears it at the same time.
+    for (const auto& [folder, fd] : dead) {
+        DeleteFolderTree(folder);
+        ::close(fd);
+    }
+}
+
+RunFolder::~RunFolder()
+{
+    if (path.isEmpty())
+        return;
+    DeleteFolderTree(path);
+    LiveRunFolders().remove(path);
+    if (lockFd >= 0)
+        ::close(lockFd);
 }

@@ -1,10 +1,39 @@
-// The work folder W where a run unpacks the converter and renders pages.
+// The work folder W, and the private run folders that conversion runs make inside it.
 #pragma once
 
 #include <QString>
 
-// TEMP when it is set, names a folder owned by the user and writable by nobody else; otherwise
-// $XDG_CACHE_HOME/brindlework (default ~/.cache/brindlework), created with mode 0700. TEMP is used as
-// it stands (no separator added or removed). Raises error 70 (Permission denied) when the cache
-// folder belongs to another user or cannot be made private, 76 when it cannot be created.
+// TEMP when it is an absolute path that names a folder owned by the user and writable by nobody
+// else; otherwise $XDG_CACHE_HOME/brindlework (default ~/.cache/brindlework), created with mode 0700.
+// TEMP is used as it stands (no separator added or removed). Raises error 70 (Permission denied)
+// when the cache folder belongs to another user or cannot be made private, 76 when it cannot be
+// created.
 QString WorkFolder();
+
+// The folder the program was started from (its current folder before anything changed it).
+QString StartFolder();
+
+// A folder of one run, made with mkdtemp in W as "brindlework-run-XXXXXX" and locked with flock for
+// as long as this object lives, so that any number of runs can work side by side. The folder goes
+// with everything in it when the object goes, and also when the program ends through EndProgram
+// or a termination signal (after the children's process groups were ended).
+class RunFolder {
+public:
+    // Makes the folder in `work`, first removing the run folders of runs that died (those whose
+    // lock is free). When it cannot be made, Path() is "" and Failure() tells why.
+    explicit RunFolder(const QString& work);
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    QString Path() const { return path; }
+    QString Failure() const { return failure; }
+
+private:
+    QString path;
+    QString failure;
+    int lockFd = -1;
+};
+
+// The prefix of every run folder's name in W.
+inline constexpr char RunFolderPrefix[] = "brindlework-run-";

@@ -3,6 +3,7 @@
 #include "platform/VbError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -35,6 +36,54 @@ const QSet<dev_t>& PseudoFileSystemDevices()
         return found;
     }();
     return devices;
+}
+
+using FolderKey = QPair<dev_t, ino_t>;
+
+// The folders file systems are mounted on, read once.
+const QSet<FolderKey>& MountPoints()
+{
+    static const QSet<FolderKey> points = [] {
+        QSet<FolderKey> found;
+        FILE* mounts = setmntent("/proc/self/mounts", "r");
+        if (!mounts)
+            return found;
+        while (const mntent* m = getmntent(mounts)) {
+            struct stat st {};
+            if (::stat(m->mnt_dir, &st) == 0)
+                found.insert({st.st_dev, st.st_ino});
+        }
+        endmntent(mounts);
+        return found;
+    }();
+    return points;
+}
+
+bool SameFolder(const QString& path, const struct stat& st)
+{
+    struct stat other {};
+    return ::stat(QFile::encodeName(path).constData(), &other) == 0 && other.st_dev == st.st_dev &&
+           other.st_ino == st.st_ino;
+}
+
+// The freedesktop trash folders: $XDG_DATA_HOME/Trash, and .Trash and .Trash-UID at the top of a
+// mounted file system. `st` is the folder's own (links followed).
+bool IsTrashFolder(const QString& path, const QString& name, const struct stat& st)
+{
+    if (name == QLatin1String("Trash")) {
+        QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        if (data.isEmpty() || !data.startsWith(QLatin1Char('/')))
+            data = qEnvironmentVariable("HOME") + QStringLiteral("/.local/share");
+        return SameFolder(data + QStringLiteral("/Trash"), st);
+    }
+    static const QRegularExpression topTrash(QStringLiteral("^\\.Trash(-[0-9]+)?$"));
+    if (!topTrash.match(name).hasMatch())
+        return false;
+    struct stat parent {};
+    const QString parentPath = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return ::stat(QFile::encodeName(parentPath.isEmpty() ? QStringLiteral(".") : parentPath).constData(),
+                  &parent) == 0 &&
+           MountPoints().contains({parent.st_dev, parent.st_ino});
 }
 
 int AttributesOf(const QString& name, const struct stat& st, bool isLink, bool isFolder)
@@ -82,6 +131,9 @@ FileFacts ReadFileFacts(const QString& path)
     facts.IsFolder = S_ISDIR(target.st_mode);
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     facts.Attributes = AttributesOf(name, facts.IsLink ? facts.Stat : target, facts.IsLink, facts.IsFolder);
+    // The trash counts as a system folder, as the recycle bin does.
+    if (facts.IsFolder && IsTrashFolder(path, name, target))
+        facts.Attributes |= attr::System | attr::Hidden;
     return facts;
 }
 

@@ -10,7 +10,8 @@
 namespace attr {
 constexpr int ReadOnly = 1;   // the owner cannot write
 constexpr int Hidden = 2;     // the name starts with "."
-constexpr int System = 4;     // a folder on a kernel pseudo file system (proc, sysfs, ...); also Hidden
+constexpr int System = 4;     // a folder on a kernel pseudo file system (proc, sysfs, ...) or a trash
+                              // folder ($XDG_DATA_HOME/Trash, .Trash and .Trash-UID of a mount); also Hidden
 constexpr int Directory = 16;
 constexpr int Archive = 32;   // every regular file
 constexpr int Link = 1024;    // a symbolic link

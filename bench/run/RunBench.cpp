@@ -1,6 +1,6 @@
-// Converts one book the way a user does (the list, "Start Converting", "Done.") with the program's
+// Converts books the way a user does (the list, "Start Converting", "Done.") with the program's
 // real pieces, on the offscreen platform, and prints the seconds from the click to "Done.".
-// Usage: run_bench BOOK OUTPUT_FOLDER
+// Usage: run_bench OUTPUT_FOLDER BOOK...
 #include "app/Form1.h"
 #include "filelist/ListView.h"
 #include "platform/AppInfo.h"
@@ -33,8 +33,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: run_bench BOOK OUTPUT_FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: run_bench OUTPUT_FOLDER BOOK...\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -45,8 +45,9 @@ int main(int argc, char** argv)
 
     Form1 form;
     form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
-    form.ListView1->Append(QString::fromLocal8Bit(argv[1]));
-    form.Text1->setText(QString::fromLocal8Bit(argv[2]));
+    for (int i = 2; i < argc; ++i)
+        form.ListView1->Append(QString::fromLocal8Bit(argv[i]));
+    form.Text1->setText(QString::fromLocal8Bit(argv[1]));
 
     QElapsedTimer clock;
     clock.start();

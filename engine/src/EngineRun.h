@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vbuzip {
@@ -47,6 +49,8 @@ struct Run {
     enum class ReplaceMode { Ask, All, None } replaceMode = ReplaceMode::Ask;
     std::string lastPassword;
     std::vector<DeferredFolder> folders;
+    // The folders this extraction made (device and inode): only they get a member's mode and time.
+    std::set<std::pair<dev_t, ino_t>> createdFolders;
     std::vector<char> buffer;
 
     bool cancelled = false;
@@ -92,19 +96,29 @@ std::u32string DecodeUtf8(const std::string& text);
 // True when `path` matches the wildcard pattern (see NameList in vbuzip10.h); both decoded.
 bool MatchPattern(const std::u32string& pattern, const std::u32string& path, bool caseSensitive);
 
+// The parts of a "/" separated path, empty ones included ("a//b/" gives a, "", b, "").
+std::vector<std::string> SplitPath(const std::string& path);
+
 // Splits a member path into the parts to write. Answers false when the path is absolute
 // or holds a ".." part. "." parts and empty parts are dropped; `isFolder` tells whether the
 // path ends in "/".
 bool SplitMemberPath(const std::string& path, std::vector<std::string>& parts, bool& isFolder);
 
-// True when the link target, placed in a folder `depth` levels below the destination,
-// stays inside the destination (relative, never climbing above it).
-bool LinkTargetStaysInside(const std::string& target, size_t depth);
+// True when `path` is `root` or lies below it (both real paths).
+bool IsInside(const std::string& root, const std::string& path);
+
+// True when a link with this target, placed in the folder `folderFd` (below the destination),
+// leads to a place inside the destination: the target is relative, and every link on its way
+// (those the archive already made, or that stood there) is followed as the system would follow
+// it. A ".." after a name that is not (yet) a real folder is refused, since a later link at that
+// name could turn it outward.
+bool LinkResolvesInside(const Run& run, int folderFd, const std::string& target);
 
 // Opens the folder made of parts[0 .. count) below the destination, making missing folders
-// when `make` is true. Never follows a symbolic link whose real target lies outside the
-// destination. Answers a descriptor, or -1 with errno set (ELOOP for such a link).
-int OpenFolderBelow(const Run& run, const std::vector<std::string>& parts, size_t count, bool make);
+// when `make` is true (and recording them in run.createdFolders). Never follows a symbolic link
+// whose real target lies outside the destination. Answers a descriptor, or -1 with errno set
+// (ELOOP for such a link).
+int OpenFolderBelow(Run& run, const std::vector<std::string>& parts, size_t count, bool make);
 
 // Line-end conversion of text members (ConvertCRToCRLF): CR LF and lone CR become LF.
 struct LineEnds {

@@ -159,8 +159,7 @@ Outcome WriteFile(Run& run, int dirFd, const std::string& leaf, const std::strin
     return outcome;
 }
 
-Outcome WriteLink(Run& run, int dirFd, const std::string& leaf, const std::string& shown, zip_file_t* file,
-                  size_t depth)
+Outcome WriteLink(Run& run, int dirFd, const std::string& leaf, const std::string& shown, zip_file_t* file)
 {
     std::string target;
     const Outcome read = CopyMemberData(run, file, shown, [&](const char* data, size_t n) {
@@ -171,7 +170,7 @@ Outcome WriteLink(Run& run, int dirFd, const std::string& leaf, const std::strin
     if (read != Outcome::Done)
         return read;
     if (target.size() > kLongestLink || target.find('\0') != std::string::npos ||
-        !LinkTargetStaysInside(target, depth)) {
+        !LinkResolvesInside(run, dirFd, target)) {
         run.Warn("   skipping: " + shown + "  symbolic link leads outside the destination");
         return Outcome::Refused;
     }
@@ -253,7 +252,7 @@ Outcome ExtractMember(Run& run, zip_uint64_t index, const zip_stat_t& st)
         zip_file_t* file = OpenMemberData(run, index, st, outcome);
         if (file != nullptr) {
             if (hasUnixMode && S_ISLNK(unixMode))
-                outcome = WriteLink(run, dirFd, leaf, shown, file, parts.size() - 1);
+                outcome = WriteLink(run, dirFd, leaf, shown, file);
             else
                 outcome = WriteFile(run, dirFd, leaf, shown, file, FileMode(run, index, hasUnixMode, unixMode), st);
             zip_fclose(file);

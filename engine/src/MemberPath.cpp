@@ -3,8 +3,7 @@
 
 namespace vbuzip {
 
-namespace {
-std::vector<std::string> Split(const std::string& path)
+std::vector<std::string> SplitPath(const std::string& path)
 {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -17,7 +16,6 @@ std::vector<std::string> Split(const std::string& path)
     }
     return parts;
 }
-} // namespace
 
 bool SplitMemberPath(const std::string& path, std::vector<std::string>& parts, bool& isFolder)
 {
@@ -25,29 +23,12 @@ bool SplitMemberPath(const std::string& path, std::vector<std::string>& parts, b
     isFolder = !path.empty() && path.back() == '/';
     if (path.empty() || path.front() == '/')
         return false;
-    for (std::string& part : Split(path)) {
+    for (std::string& part : SplitPath(path)) {
         if (part == "..")
             return false;
         if (part.empty() || part == ".")
             continue;
         parts.push_back(std::move(part));
-    }
-    return true;
-}
-
-bool LinkTargetStaysInside(const std::string& target, size_t depth)
-{
-    if (target.empty() || target.front() == '/')
-        return false;
-    size_t level = depth;
-    for (const std::string& part : Split(target)) {
-        if (part == "..") {
-            if (level == 0)
-                return false;
-            --level;
-        } else if (!part.empty() && part != ".") {
-            ++level;
-        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's pictures: the hand pointer (HAND-M.CUR), the list's reorder
-pointer (drag.ico) and the program icon (brindlework-32/48/128/256.png).
+pointer (drag.ico) and the program icon (brindlework-32/48/128/256.png, and brindlework.svg
+for any other size).
 
 Plain Python (no imaging library): shapes are sampled 4x4 per pixel for smooth edges.
 Run from anywhere; writes next to the installation files: python3 install/art/make-art.py
@@ -124,19 +125,80 @@ def drag(x, y):
     return (0, 0, 0, 0)
 
 
+TILE = (0.04, 0.04, 0.96, 0.96, 0.18)
+PAGE = (0.28, 0.18, 0.72, 0.82, 0.03)
+TAWNY = (0.78, 0.55, 0.28)
+STRIPE = (0.52, 0.33, 0.16)
+INK = (0.35, 0.24, 0.14)
+PAPER = (1.0, 0.99, 0.96)
+
+
+def text_lines():
+    """The page's lines of text as (y, x0, x1): every third line ends short, as a paragraph does."""
+    return [(0.30 + k * 0.085, 0.34, 0.66 if k % 3 != 2 else 0.55) for k in range(6)]
+
+
+def stripe_phase(x, y):
+    return (x * 1.0 + y * 0.55) * 38.0 + math.sin(y * 9.0) * 2.0
+
+
 def icon(x, y):
     """A tawny tile with darker brindle stripes, carrying a white page with text lines."""
-    if not inside_round_rect(x, y, 0.04, 0.04, 0.96, 0.96, 0.18):
+    if not inside_round_rect(x, y, *TILE):
         return (0, 0, 0, 0)
-    if inside_round_rect(x, y, 0.28, 0.18, 0.72, 0.82, 0.03):
-        for k in range(6):
-            ly = 0.30 + k * 0.085
-            if abs(y - ly) < 0.018 and 0.34 < x < (0.66 if k % 3 != 2 else 0.55):
-                return (0.35, 0.24, 0.14, 1.0)
-        return (1.0, 0.99, 0.96, 1.0)
-    stripe = math.sin((x * 1.0 + y * 0.55) * 38.0 + math.sin(y * 9.0) * 2.0)
-    base = (0.78, 0.55, 0.28) if stripe < 0.35 else (0.52, 0.33, 0.16)
+    if inside_round_rect(x, y, *PAGE):
+        for ly, x0, x1 in text_lines():
+            if abs(y - ly) < 0.018 and x0 < x < x1:
+                return INK + (1.0,)
+        return PAPER + (1.0,)
+    base = TAWNY if math.sin(stripe_phase(x, y)) < 0.35 else STRIPE
     return base + (1.0,)
+
+
+def svg_icon():
+    """The same icon as vector shapes on a 256-unit canvas. A stripe is where the sine of the
+    stripe phase reaches 0.35: the band between two phases, traced down the tile's height."""
+    def colour(c):
+        return "#%02x%02x%02x" % to_bytes(c)[:3]
+
+    def rect(box, fill):
+        x0, y0, x1, y1, r = (v * 256 for v in box)
+        return ('<rect x="%.2f" y="%.2f" width="%.2f" height="%.2f" rx="%.2f" fill="%s"/>'
+                % (x0, y0, x1 - x0, y1 - y0, r, fill))
+
+    low = math.asin(0.35)
+    high = math.pi - low
+    ys = [i / 64 for i in range(65)]
+
+    def x_at(phase, y):
+        return (phase - math.sin(y * 9.0) * 2.0) / 38.0 - y * 0.55
+
+    # Every stripe that crosses the unit square: the phase runs from stripe_phase(0, 0) - 2 to
+    # stripe_phase(1, 1) + 2 there.
+    first = math.floor((stripe_phase(0, 0) - 2 - high) / (2 * math.pi))
+    last = math.ceil((stripe_phase(1, 1) + 2 - low) / (2 * math.pi))
+    stripes = []
+    for k in range(first, last + 1):
+        left = [(x_at(low + 2 * math.pi * k, y), y) for y in ys]
+        right = [(x_at(high + 2 * math.pi * k, y), y) for y in reversed(ys)]
+        points = " ".join("%.2f,%.2f" % (x * 256, y * 256) for x, y in left + right)
+        stripes.append('<polygon points="%s"/>' % points)
+    lines = ['<rect x="%.2f" y="%.2f" width="%.2f" height="%.2f"/>'
+             % (x0 * 256, (ly - 0.018) * 256, (x1 - x0) * 256, 0.036 * 256)
+             for ly, x0, x1 in text_lines()]
+    return ("\n".join([
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+        '<defs><clipPath id="tile">' + rect(TILE, "#000") + '</clipPath></defs>',
+        rect(TILE, colour(TAWNY)),
+        '<g clip-path="url(#tile)" fill="%s">' % colour(STRIPE),
+        *stripes,
+        '</g>',
+        rect(PAGE, colour(PAPER)),
+        '<g fill="%s">' % colour(INK),
+        *lines,
+        '</g>',
+        '</svg>',
+    ]) + "\n").encode()
 
 
 def write(name, data):
@@ -151,3 +213,4 @@ if __name__ == "__main__":
     write("drag.ico", ico(render(32, drag)))
     for size in (32, 48, 128, 256):
         write(os.path.join("icons", "brindlework-%d.png" % size), png(render(size, icon)))
+    write(os.path.join("icons", "brindlework.svg"), svg_icon())

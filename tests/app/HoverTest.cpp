@@ -3,6 +3,7 @@
 #include "app/OptionButton.h"
 #include "platform/AppInfo.h"
 #include "platform/Pointer.h"
+#include "platform/Settings.h"
 #include "support/FakeDialogs.h"
 #include "support/TestFolder.h"
 
@@ -20,6 +21,7 @@ protected:
     void SetUp() override
     {
         AppInfo::SetProgramFolder(programFolder.Path());
+        QFile::remove(SettingsFilePath());
         ASSERT_TRUE(QFile::copy(QStringLiteral(BRINDLE_SOURCE_DIR "/install/HAND-M.CUR"),
                                 programFolder / QStringLiteral("HAND-M.CUR")));
         form.Form_Load();
@@ -60,6 +62,19 @@ TEST_F(Hover, HandOverButtonsDefaultOverBackgroundAndFrames)
     MoveOnto(form.PushButton9);
     MoveOnto(form.Frame3, QPoint(4, 4));
     EXPECT_EQ(form.MousePointer(), pointer::Default);
+}
+
+TEST_F(Hover, NoHandOverTheDisabledBrowseButton)
+{
+    form.Option2->click(); // disables the folder box and its "..." button
+    ASSERT_FALSE(form.PushButton9->isEnabled());
+    MoveOnto(form.PushButton1);
+    ASSERT_EQ(form.MousePointer(), pointer::Custom);
+    MoveOnto(form.PushButton9);
+    EXPECT_EQ(form.MousePointer(), pointer::Default);
+    form.Option1->click();
+    MoveOnto(form.PushButton9, QPoint(3, 3));
+    EXPECT_EQ(form.MousePointer(), pointer::Custom) << "enabled again, the hand is back";
 }
 
 TEST_F(Hover, OptionButtonsKeepTheHand)

@@ -83,6 +83,19 @@ TEST_F(Samples, LoadsEachRecordedSampleOnceAndAsks)
         << "a deleted sample is skipped, one added later is never recorded";
 }
 
+TEST_F(Samples, AfterTheProgramMovedTheSamplesAreRecordedWhereTheyAreNow)
+{
+    // The record made by a start in the old program folder names files that are gone.
+    const QString old = QStringLiteral("/nonexistent/old/Samples/");
+    SaveSetting(QStringLiteral("Snapshot"),
+                EncodeSetting(old + QStringLiteral("a.mobi|") + old + QStringLiteral("b.mobi"), SnapshotKey));
+    ClickLoad();
+    EXPECT_EQ(Items(), (QStringList{Sample(QStringLiteral("a.mobi")), Sample(QStringLiteral("b.mobi"))}));
+    EXPECT_EQ(DecodeSetting(GetSetting(QStringLiteral("Snapshot")), SnapshotKey),
+              Sample(QStringLiteral("a.mobi")) + QLatin1Char('|') + Sample(QStringLiteral("b.mobi")));
+    EXPECT_EQ(dialogs.MsgBoxes.size(), 1);
+}
+
 TEST_F(NoSamples, NothingIsAddedButTheQuestionIsAsked)
 {
     EXPECT_EQ(GetSetting(QStringLiteral("Snapshot"), QStringLiteral("absent")), QString());

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,7 +167,24 @@ TEST_F(Startup, DamagedHandPointerIsReportedAtLine104)
     Form1 form;
     form.Form_Load();
     ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
+    EXPECT_TRUE(dialogs.MsgBoxes[0].Prompt.startsWith(QStringLiteral("Invalid picture\r\nin ")));
     EXPECT_TRUE(dialogs.MsgBoxes[0].Prompt.contains(QStringLiteral("at line 104")));
+}
+
+TEST_F(Startup, AnUnwritableStoreIsReportedOnceNotPerKeystroke)
+{
+    // A folder stands where the settings file should be, so no write can succeed.
+    QDir().mkpath(SettingsFilePath());
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    QTest::keyClicks(form.Text1, QStringLiteral("abc"));
+    form.Option2->click();
+    QDir().rmdir(SettingsFilePath());
+    ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
+    EXPECT_TRUE(dialogs.MsgBoxes[0].Prompt.startsWith(QStringLiteral("Path/File access error\r\n")));
+    EXPECT_TRUE(form.Text1->text().endsWith(QStringLiteral("abc"))) << "typing goes on as before";
+    EXPECT_FALSE(form.Frame3->isEnabled());
 }
 
 TEST_F(Startup, SampleFolderIsRecordedOnce)

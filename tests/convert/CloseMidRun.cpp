@@ -1,6 +1,7 @@
 // Starts a run whose converter sleeps, closes the window as soon as the converter runs, and must
-// end at once with status 0. Usage: close_mid_run FOLDER (the book and the converter's pid file go
-// there). Reaching the end of main is a fault.
+// end at once with status 0. Usage: close_mid_run FOLDER [wait] (the book and the converter's pid
+// file go there, the work folder is FOLDER/work). With "wait" the window stays open, for a signal
+// to end the program. Reaching the end of main is a fault.
 #include "FakeTools.h"
 #include "app/Form1.h"
 #include "convert/modProcess.h"
@@ -17,8 +18,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
+    const bool closeWindow = argc == 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QFile::exists(book.fileName() + QStringLiteral(".pid")))
+        if (closeWindow && QFile::exists(book.fileName() + QStringLiteral(".pid")))
             form.close();
     });
     watch.start(10);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -97,8 +98,7 @@ TEST_F(EndToEnd, IntoTheChosenFolder)
               PageCount(corpus + QStringLiteral("/quickstart_deu_mobi6.mobi")));
     EXPECT_EQ(CheckImages(out.Path(), QStringLiteral("pictures_mobi6")),
               PageCount(corpus + QStringLiteral("/pictures_mobi6.mobi")));
-    EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("ps")});
+    EXPECT_TRUE(QDir(work.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 TEST_F(EndToEnd, BesideEachSource)
@@ -120,6 +120,48 @@ TEST_F(EndToEnd, BesideEachSource)
     EXPECT_TRUE(dialogs.MsgBoxes[0].Prompt.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 2):\n") + damaged +
                                                       QStringLiteral(" - the converter failed: ")))
         << dialogs.MsgBoxes[0].Prompt.toStdString();
-    EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("ps")});
+    EXPECT_TRUE(QDir(work.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+}
+
+namespace {
+
+// Every file of `folder` by name, with its bytes.
+QMap<QString, QByteArray> Files(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile f(folder + QLatin1Char('/') + name);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST_F(EndToEnd, TwoRunsAtOnceInOneWorkFolderEachGetTheirOwnBooks)
+{
+    // The same two books in opposite orders, into two folders, at the same time: any mixing of
+    // converters, PDFs or page images between the runs makes the folders differ.
+    const QString a = corpus + QStringLiteral("/quickstart_deu_mobi6.mobi");
+    const QString b = corpus + QStringLiteral("/pictures_mobi6.mobi");
+    const TestFolder first, second;
+    QProcess one, two;
+    for (QProcess* p : {&one, &two}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TEMP"), work.Path());
+        p->setProcessEnvironment(env);
+    }
+    one.start(QStringLiteral(CONVERT_BOOKS), {first.Path(), a, b});
+    two.start(QStringLiteral(CONVERT_BOOKS), {second.Path(), b, a});
+    ASSERT_TRUE(one.waitForFinished(300000));
+    ASSERT_TRUE(two.waitForFinished(300000));
+    EXPECT_EQ(one.readAllStandardOutput(), QByteArray("Done.\n"));
+    EXPECT_EQ(two.readAllStandardOutput(), QByteArray("Done.\n"));
+    EXPECT_EQ(CheckImages(first.Path(), QStringLiteral("quickstart_deu_mobi6")), PageCount(a));
+    EXPECT_EQ(CheckImages(first.Path(), QStringLiteral("pictures_mobi6")), PageCount(b));
+    const QMap<QString, QByteArray> firstFiles = Files(first.Path());
+    EXPECT_EQ(firstFiles.keys(), Files(second.Path()).keys());
+    EXPECT_TRUE(firstFiles == Files(second.Path())) << "the same books give the same images";
+    EXPECT_TRUE(QDir(work.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }

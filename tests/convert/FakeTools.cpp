@@ -14,7 +14,7 @@ namespace {
 
 const char converterScript[] = R"(#!/bin/sh
 book="$1"; pdf="$2"
-echo "$book" >> "$(dirname "$pdf")/../order.log"
+echo "$book" >> "$(dirname "$pdf")/../../order.log"
 read -r what count < "$book"
 case "$what" in
   fail) echo "reading the book" >&2; echo "not a MOBI book: $book" >&2; exit 3 ;;

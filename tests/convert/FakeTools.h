@@ -4,7 +4,8 @@
 //   "silent"    the converter exits 0 and writes nothing
 //   "broken"    the converter writes a PDF the script cannot render (it exits 1, keeps current.pdf)
 //   "sleep"     the converter records its process id beside the book ("<book>.pid") and sleeps
-// Every converter start appends the book's path to <work>/../order.log.
+// Every converter start appends the book's path to <work>/../order.log (the PDF is written in
+// <work>/<run folder>).
 #pragma once
 
 #include "support/TestFolder.h"

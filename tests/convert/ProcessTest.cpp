@@ -116,6 +116,16 @@ TEST_F(ShortPolls, CreepStopsAtTheLimit)
     EXPECT_TRUE(watch.values.contains(90.0));
 }
 
+TEST(Waiting, EndsWhenTheChildEndsNotAtTheNextPoll)
+{
+    modProcess::SetPollInterval(5000);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(ShellAndWait(Sh(QStringLiteral("sleep 0.1; exit 3")), 0), 3);
+    EXPECT_LT(t.elapsed(), 2500);
+    modProcess::SetPollInterval(100);
+}
+
 TEST(WindowMode, OutOfRangeBecomesSix)
 {
     for (auto [given, expected] : {std::pair{7, 6}, {-1, 6}, {0, 0}, {6, 6}, {3, 3}})

@@ -3,6 +3,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Safety = EngineTest;
@@ -60,6 +62,54 @@ TEST_F(Safety, LinksMadeByTheArchiveCannotLeadLaterMembersOutside)
     WriteArchive({dot, up, {"u/escaped.txt", "x"}});
     Extract();
     EXPECT_FALSE(QFileInfo::exists(folder / "escaped.txt"));
+}
+
+TEST_F(Safety, ALinkChainThroughEarlierLinksIsRefusedAndTheRestGoesOn)
+{
+    // "l" leads back to the destination; "m" looks inside by its text, but through "l" it climbs
+    // one folder above the destination.
+    ArchiveMember l{"a/b/c/d/e/f/l", "../../../../../.."};
+    l.kind = ArchiveMember::Link;
+    ArchiveMember m{"a/b/c/d/e/f/m", "l/../../../../../../../outside.txt"};
+    m.kind = ArchiveMember::Link;
+    ArchiveMember root{"r", "a/b/c/d/e/f/l/a/b/c/d/e/f/l/../x.txt"}; // two links deep, then out
+    root.kind = ArchiveMember::Link;
+    ArchiveMember inside{"a/in", "b/c/d/e/f/l/ok.txt"}; // through "l", but staying inside
+    inside.kind = ArchiveMember::Link;
+    folder.WriteFile("outside.txt", "secret");
+    WriteArchive({l, m, root, inside, {"ok.txt", "ok"}});
+    EXPECT_EQ(Extract(), VBUZIP_WARNING);
+    EXPECT_TRUE(QFileInfo(Out("a/b/c/d/e/f/l")).isSymLink());
+    EXPECT_FALSE(QFileInfo(Out("a/b/c/d/e/f/m")).isSymLink());
+    EXPECT_NE(Messages().find("a/b/c/d/e/f/m  symbolic link leads outside"), std::string::npos) << Messages();
+    EXPECT_FALSE(QFileInfo(Out("r")).isSymLink());
+    EXPECT_EQ(ReadOut("a/in"), "ok") << "a chain that stays inside is made";
+    EXPECT_EQ(ReadOut("ok.txt"), "ok");
+}
+
+TEST_F(Safety, FolderModesNeverReachThroughALink)
+{
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    folder.MakeFolder("out/existing");
+    ::chmod(QFile::encodeName(dest).constData(), 0700);
+    ::chmod(QFile::encodeName(Out("existing")).constData(), 0700);
+    ArchiveMember me{"me", "."};
+    me.kind = ArchiveMember::Link;
+    ArchiveMember viaLink{"me/", {}, ArchiveMember::Folder};
+    viaLink.mode = 0777;
+    ArchiveMember standing{"existing/", {}, ArchiveMember::Folder};
+    standing.mode = 0777;
+    ArchiveMember made{"made/", {}, ArchiveMember::Folder};
+    made.mode = 0750;
+    WriteArchive({me, viaLink, standing, made});
+    Extract();
+    EXPECT_EQ(mode(dest), 0700u) << "the destination keeps its mode";
+    EXPECT_EQ(mode(Out("existing")), 0700u) << "a folder that stood there keeps its mode";
+    EXPECT_EQ(mode(Out("made")), 0750u) << "a folder the extraction made gets the member's mode";
 }
 
 TEST_F(Safety, DamagedArchivesGiveAStatus)

@@ -30,13 +30,18 @@ TEST_F(AddFiles, ChosenFilesAreAppendedInTheDialogsOrder)
         {QStringLiteral("/books/c.mobi"), QStringLiteral("/books/a.mobi"), QStringLiteral("/books/b.mobi")},
         {QStringLiteral("/a.mobi"), QStringLiteral("/b.mobi")},
         {QStringLiteral("/books/One Book.mobi")},
+        // Several folders at once (typed paths, "Recent", search): each file keeps its own folder.
+        {QStringLiteral("/t/tree/a.mobi"), QStringLiteral("/t/dropA/notes.txt"), QStringLiteral("/t/tree/x/b.mobi")},
+        {QStringLiteral("/books/a.mobi"), QStringLiteral("/other.mobi")},
     };
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         ClickAdd();
     EXPECT_EQ(Items(), (QStringList{QStringLiteral("/books/One Book.mobi"), QStringLiteral("/books/c.mobi"),
                                     QStringLiteral("/books/a.mobi"), QStringLiteral("/books/b.mobi"),
                                     QStringLiteral("/a.mobi"), QStringLiteral("/b.mobi"),
-                                    QStringLiteral("/books/One Book.mobi")}));
+                                    QStringLiteral("/books/One Book.mobi"), QStringLiteral("/t/tree/a.mobi"),
+                                    QStringLiteral("/t/dropA/notes.txt"), QStringLiteral("/t/tree/x/b.mobi"),
+                                    QStringLiteral("/books/a.mobi"), QStringLiteral("/other.mobi")}));
 }
 
 TEST_F(AddFiles, TooManyFilesAreRefusedWithAMessage)
@@ -64,6 +69,12 @@ TEST(OpenFilesAnswer, TheDialogsAnswerForm)
               QStringLiteral("/b") + nul + QStringLiteral("x.mobi") + nul + QStringLiteral("y.mobi"));
     EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/x.mobi"), QStringLiteral("/y.mobi")}),
               QStringLiteral("/") + nul + QStringLiteral("x.mobi") + nul + QStringLiteral("y.mobi"));
+    EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/t/tree/a.mobi"), QStringLiteral("/t/dropA/notes.txt")}),
+              QStringLiteral("/t") + nul + QStringLiteral("tree/a.mobi") + nul + QStringLiteral("dropA/notes.txt"))
+        << "the folder the files share, never the first file's folder";
+    EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/ab/x.mobi"), QStringLiteral("/abc/y.mobi")}),
+              QStringLiteral("/") + nul + QStringLiteral("ab/x.mobi") + nul + QStringLiteral("abc/y.mobi"))
+        << "folders are shared by whole names";
 
     const QString exact = QStringLiteral("/") + QString(29999, QLatin1Char('x'));
     EXPECT_EQ(OpenFilesAnswer({exact}), exact) << "30000 characters fit";

@@ -140,6 +140,28 @@ TEST_F(AddAll, TheWindowWorksOnUnderTheBusyPointer)
     EXPECT_EQ(form.MousePointer(), pointer::Default);
 }
 
+TEST_F(AddAll, ANestedAddAllLeavesTheBusyPointerToTheOuterScan)
+{
+    for (int i = 0; i < 20; ++i)
+        tree.WriteFile(QStringLiteral("d%1/e/book.mobi").arg(i));
+    TestFolder small;
+    small.WriteFile(QStringLiteral("one.mobi"));
+    List().Append(QStringLiteral("/listed.mobi"));
+    int afterInner = -1;
+    bool nested = false;
+    QTimer::singleShot(0, &form, [&] {
+        nested = true;
+        AddAllFrom(small.Path()); // a second click while the first scan works
+        afterInner = form.MousePointer();
+        form.PushButton6->click(); // Clear List still waits for the outer scan
+    });
+    AddAllFrom(tree.Path());
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(afterInner, pointer::Busy);
+    EXPECT_EQ(List().Count(), 22);
+    EXPECT_EQ(form.MousePointer(), pointer::Default);
+}
+
 TEST_F(AddAll, AnEmptyTreeAddsNothingAndSaysNothing)
 {
     tree.MakeFolder(QStringLiteral("x/y"));
@@ -171,7 +193,7 @@ TEST(FolderScan, UnsafeNamesAreLeftOutWithEverythingBelow)
     EXPECT_EQ(Scanned(t.Path()), (QStringList{r, r + QStringLiteral("ok/"), r + QStringLiteral("ok/Bücher/")}));
 }
 
-TEST(FolderScan, LinkLoopsEndAndEveryFolderIsScannedOnce)
+TEST(FolderScan, LinksToFoldersAreNotFollowed)
 {
     TestFolder t;
     t.WriteFile(QStringLiteral("x/b.mobi"));
@@ -180,9 +202,33 @@ TEST(FolderScan, LinkLoopsEndAndEveryFolderIsScannedOnce)
     ASSERT_TRUE(QFile::link(t.Path(), t / QStringLiteral("x/up")));
     ASSERT_TRUE(QFile::link(t / QStringLiteral("x"), t / QStringLiteral("y")));
     ASSERT_TRUE(QFile::link(outside.Path(), t / QStringLiteral("z")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), t / QStringLiteral("root")));
     const QString r = t.Path() + QLatin1Char('/');
-    EXPECT_EQ(Scanned(t.Path()), (QStringList{r, r + QStringLiteral("x/"), r + QStringLiteral("z/")}))
-        << "a folder reached again through a link is not scanned again; a link out of the tree is";
+    EXPECT_EQ(Scanned(t.Path()), (QStringList{r, r + QStringLiteral("x/")}))
+        << "neither a loop, nor a second way in, nor a way out of the tree is entered";
+
+    // A link chosen as the folder itself is the folder chosen.
+    TestFolder other;
+    ASSERT_TRUE(QFile::link(t.Path(), other / QStringLiteral("chosen")));
+    const QString c = other / QStringLiteral("chosen/");
+    EXPECT_EQ(Scanned(other / QStringLiteral("chosen")), (QStringList{c, c + QStringLiteral("x/")}));
+}
+
+TEST_F(AddAll, LinksToFilesAreListedButTheTrashIsNotEntered)
+{
+    tree.WriteFile(QStringLiteral("book.mobi"));
+    TestFolder outside;
+    ASSERT_TRUE(QFile::link(outside.WriteFile(QStringLiteral("far.mobi")), tree / QStringLiteral("near.mobi")));
+    ASSERT_TRUE(QFile::link(outside.Path(), tree / QStringLiteral("elsewhere")));
+    // The home folder's trash, as the desktop keeps it.
+    tree.WriteFile(QStringLiteral(".local/share/Trash/files/deleted.mobi"));
+    tree.WriteFile(QStringLiteral(".local/share/kept/saved.mobi"));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tree / QStringLiteral(".local/share")));
+    AddAllFrom(tree.Path());
+    qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("book.mobi"), QStringLiteral("near.mobi"),
+                                    QStringLiteral(".local/share/kept/saved.mobi")}));
 }
 
 TEST(FolderScan, TheRootIsEnteredButNotProcOrSys)

@@ -1,8 +1,12 @@
 // Files and folders dropped on the list from other programs.
 #include "FormFixture.h"
 
+#include "platform/Pointer.h"
+
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -82,4 +86,44 @@ TEST_F(Drop, AFolderBringsEveryFileOfItsTree)
     EXPECT_EQ(Items(), (QStringList{t / QStringLiteral("A/a.mobi"), t / QStringLiteral("A/notes.txt"),
                                     t / QStringLiteral("A/sub/deeper.mobi"), t / QStringLiteral("B/b.mobi"), single}));
     EXPECT_TRUE(dialogs.MsgBoxes.isEmpty());
+}
+
+TEST_F(Drop, LinksToFoldersInADroppedFolderAreNotFollowed)
+{
+    t.WriteFile(QStringLiteral("A/a.mobi"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), t / QStringLiteral("A/root")));
+    TestFolder outside;
+    const QString far = outside.WriteFile(QStringLiteral("far.mobi"));
+    ASSERT_TRUE(QFile::link(far, t / QStringLiteral("A/near.mobi")));
+    DropOn(Files({t / QStringLiteral("A")}));
+    EXPECT_EQ(Items(), (QStringList{t / QStringLiteral("A/a.mobi"), t / QStringLiteral("A/near.mobi")}))
+        << "a link to a file is listed like a file";
+}
+
+TEST_F(Drop, ANameThatIsNotValidInTheEncodingIsRefused)
+{
+    const QString good = t.WriteFile(QStringLiteral("good.mobi"));
+    // The bytes "bad\xff.mobi" as a file manager puts them in a file URL.
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(t.Path(), "/") + "/bad%FF.mobi"),
+                   QUrl::fromLocalFile(good)});
+    DropOn(data);
+    EXPECT_EQ(Items(), QStringList{good});
+}
+
+TEST_F(Drop, AFolderDropShowsTheBusyPointerWhileItScans)
+{
+    for (int i = 0; i < 20; ++i)
+        t.WriteFile(QStringLiteral("A/d%1/e/book.mobi").arg(i));
+    List().Append(QStringLiteral("/listed.mobi"));
+    List().Select(1);
+    int pointerSeen = -1;
+    QTimer::singleShot(0, &form, [&] {
+        pointerSeen = form.MousePointer();
+        form.PushButton6->click(); // Clear List waits for the scan
+    });
+    DropOn(Files({t / QStringLiteral("A")}));
+    EXPECT_EQ(pointerSeen, pointer::Busy);
+    EXPECT_EQ(List().Count(), 21);
+    EXPECT_EQ(form.MousePointer(), pointer::Default);
 }

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 
 namespace {
 
@@ -20,10 +21,25 @@ protected:
     void Release(int index) { QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(index)); }
     void Click(int index) { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(index)); }
     void DeleteKey() { QTest::keyClick(&List(), Qt::Key_Delete); }
-    void DoubleClickBelowItems()
+    // Events through the window system, as a display delivers them: a second press soon after the
+    // first makes a double-click there, and moves carry the buttons held.
+    QPoint InWindow(QPoint p) { return Viewport()->mapTo(&form, p); }
+    void RealPress(QPoint p) { QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, InWindow(p)); }
+    void RealRelease(QPoint p) { QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, InWindow(p)); }
+    void RealMove(QPoint p) { QTest::mouseMove(form.windowHandle(), InWindow(p)); }
+    void RealDoubleClick(QPoint p)
     {
-        QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, QPoint(20, Viewport()->height() - 3));
+        // QTest spaces its presses 500 ms apart; the interval is widened so that two make a double-click.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        hints->setMouseDoubleClickInterval(5000);
+        RealPress(p);
+        RealRelease(p);
+        RealPress(p);
+        RealRelease(p);
+        hints->setMouseDoubleClickInterval(interval);
     }
+    void DoubleClickBelowItems() { RealDoubleClick(QPoint(20, Viewport()->height() - 3)); }
 
     const QStringList four{QStringLiteral("/b/1.mobi"), QStringLiteral("/b/2.mobi"), QStringLiteral("/b/3.mobi"),
                            QStringLiteral("/b/4.mobi")};
@@ -48,6 +64,19 @@ TEST_F(ListBehaviour, DeleteKeyRemovesTheSelectedItemOnly)
     EXPECT_EQ(Items(), four) << "keys other than Delete change nothing";
     QTest::keyClick(&List(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(Items(), (QStringList{four[0], four[2], four[3]}));
+}
+
+TEST_F(ListBehaviour, ADoubleClickRemovesTheItemUnderThePointer)
+{
+    Fill(four);
+    Click(1);
+    int doubleClicks = 0;
+    QObject::connect(&List(), &ListView::DblClick, [&] { ++doubleClicks; });
+    RealDoubleClick(At(3));
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(Items(), (QStringList{four[0], four[1], four[3]}));
+    RealDoubleClick(At(3));
+    EXPECT_EQ(Items(), (QStringList{four[0], four[1]})) << "the item that moved up into the row";
 }
 
 TEST_F(ListBehaviour, DoubleClickBelowTheItemsRemovesTheSelectedOne)
@@ -131,14 +160,47 @@ TEST_F(ListBehaviour, PressOnTheThirdItemCarriesItsPath)
     EXPECT_EQ(Items(), (QStringList{four[0], four[1], four[3], four[2]}));
 }
 
-TEST_F(ListBehaviour, AJumpExchangesOnlyTheTwoEnds)
+TEST_F(ListBehaviour, AJumpMovesTheCarriedPathAndKeepsTheOthersInOrder)
 {
     const QStringList six = Numbered(6);
     Fill(six);
     Press(2);
     MoveTo(5);
-    Release(5);
-    EXPECT_EQ(Items(), (QStringList{six[0], six[4], six[2], six[3], six[1], six[5]}));
+    EXPECT_EQ(Items(), (QStringList{six[0], six[2], six[3], six[4], six[1], six[5]}));
+    MoveTo(1);
+    Release(1);
+    EXPECT_EQ(Items(), (QStringList{six[1], six[0], six[2], six[3], six[4], six[5]}));
+    EXPECT_EQ(List().SelectedIndex(), 1);
+}
+
+TEST_F(ListBehaviour, ADragThatScrollsMovesOnlyTheCarriedPath)
+{
+    const QStringList sixteen = Numbered(16);
+    Fill(sixteen);
+    const int h = Viewport()->height();
+    ASSERT_LT(List().HitTest(QPoint(20, h - 2)), 16) << "the list is longer than its view";
+    RealPress(At(3));
+    // Down the list and on past its bottom edge; each move there scrolls one row further.
+    for (int y = At(3).y(); y < h + 30; y += 5)
+        RealMove(QPoint(20, y));
+    for (int i = 0; i < 20; ++i)
+        RealMove(QPoint(20 + i % 2, h + 30));
+    RealRelease(QPoint(21, h + 30));
+    QStringList expected = sixteen;
+    expected.move(2, 15);
+    EXPECT_EQ(Items(), expected);
+    EXPECT_EQ(List().SelectedIndex(), 16);
+    EXPECT_EQ(List().verticalScrollBar()->value(), List().verticalScrollBar()->maximum());
+
+    // Back up in one jump from below the list to above it: the carried path lands in the top row
+    // in view, and the paths it passed keep their order.
+    const int top = List().HitTest(QPoint(20, 1));
+    RealPress(At(16));
+    RealMove(QPoint(20, h + 30));
+    RealMove(QPoint(20, -10));
+    RealRelease(QPoint(20, -10));
+    expected.move(15, top - 1);
+    EXPECT_EQ(Items(), expected);
 }
 
 TEST_F(ListBehaviour, EqualTextsAreNeverExchanged)
@@ -150,7 +212,7 @@ TEST_F(ListBehaviour, EqualTextsAreNeverExchanged)
     EXPECT_EQ(List().SelectedIndex(), 1) << "no exchange, no new selection";
     MoveTo(3);
     Release(3);
-    EXPECT_EQ(Items(), (QStringList{same[2], same[1], same[0]}));
+    EXPECT_EQ(Items(), (QStringList{same[1], same[2], same[0]}));
 }
 
 TEST_F(ListBehaviour, MovesWithoutAPressOrAfterTheReleaseMoveNothing)
@@ -284,4 +346,17 @@ TEST_F(ListBehaviour, TheColumnCanBeWidenedPastTheEdge)
     QCoreApplication::processEvents();
     EXPECT_EQ(List().columnWidth(0), 2000);
     EXPECT_GT(List().horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
+}
+
+TEST_F(ListBehaviour, KeyboardMovesKeepTheSelectionInView)
+{
+    Fill(Numbered(16));
+    List().scrollToBottom();
+    Click(12);
+    QTest::keyClick(&List(), Qt::Key_Home);
+    EXPECT_EQ(List().SelectedIndex(), 1);
+    EXPECT_TRUE(Viewport()->rect().contains(At(1)));
+    QTest::keyClick(&List(), Qt::Key_End);
+    EXPECT_EQ(List().SelectedIndex(), 16);
+    EXPECT_TRUE(Viewport()->rect().contains(At(16)));
 }

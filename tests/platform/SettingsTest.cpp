@@ -32,13 +32,17 @@ TEST(Settings, WritesReachTheFileInTheBrindleworkGroup)
     EXPECT_TRUE(text.contains("LastFolder=/books"));
 }
 
-TEST(Settings, FailedWriteRaises)
+TEST(Settings, OnlyTheFirstFailedWriteRaises)
 {
     const QString path = SettingsFilePath();
     QFile::remove(path);
     QDir().mkpath(path); // a folder where the file should be
     EXPECT_THROW(SaveSetting(QStringLiteral("Text1"), QStringLiteral("x")), VbError);
+    EXPECT_NO_THROW(SaveSetting(QStringLiteral("Text1"), QStringLiteral("xy"))) << "reported once per start";
+    EXPECT_NO_THROW(SaveSetting(QStringLiteral("Option1"), QStringLiteral("True")));
     QDir().rmdir(path);
+    SaveSetting(QStringLiteral("Text1"), QStringLiteral("xyz"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Text1")), QStringLiteral("xyz")) << "writes work again once they can";
 }
 
 TEST(Settings, BooleanConversion)

@@ -43,6 +43,7 @@ int PdfImageCount(const QString& pdf)
 struct CorpusCase {
     const char* file;
     const char* sample; // a phrase with the book's accents, as it reads in the book
+    bool cover;         // a cover picture that the text does not show: drawn on page 1
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.file; }
@@ -77,14 +78,14 @@ TEST_P(CorpusConversion, HoldsEveryParagraphOnceInOrderWithItsPictures)
         }
     }
     EXPECT_TRUE(pdfText.contains(LettersOnly(QString::fromUtf8(GetParam().sample))));
-    EXPECT_EQ(PdfImageCount(pdf), static_cast<int>(markup.count("<img")));
+    EXPECT_EQ(PdfImageCount(pdf), static_cast<int>(markup.count("<img")) + (GetParam().cover ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusConversion,
-                         ::testing::Values(CorpusCase{"quickstart_deu_mobi6.mobi", "Übersetzung"},
-                                           CorpusCase{"quickstart_fra_joint.mobi", "Quatrième Édition"},
-                                           CorpusCase{"quickstart_ita_kf8.mobi", "Perché esistono vari formati"},
-                                           CorpusCase{"pictures_mobi6.mobi", "Paragraph 14 of chapter 3"}),
+                         ::testing::Values(CorpusCase{"quickstart_deu_mobi6.mobi", "Übersetzung", true},
+                                           CorpusCase{"quickstart_fra_joint.mobi", "Quatrième Édition", true},
+                                           CorpusCase{"quickstart_ita_kf8.mobi", "Perché esistono vari formati", true},
+                                           CorpusCase{"pictures_mobi6.mobi", "Paragraph 14 of chapter 3", false}),
                          [](const auto& info) { return QFileInfo(QString::fromUtf8(info.param.file)).baseName().toStdString(); });
 
 TEST(Converter, PicturesBookPlacesEachPlateOnTheRightPage)

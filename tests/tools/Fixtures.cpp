@@ -2,6 +2,8 @@
 
 #include "MobiWriter.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QStringList>
 
 QString ChapterParagraph(int chapter, int number)
@@ -44,7 +46,7 @@ QByteArray ProtectedBook()
     return bytes;
 }
 
-QByteArray BlankPdf(int pages)
+QByteArray BlankPdf(int pages, int side)
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -58,7 +60,8 @@ QByteArray BlankPdf(int pages)
         kids += QByteArray::number(i + 3) + " 0 R ";
     object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
     for (int i = 0; i < pages; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(side) + " " + QByteArray::number(side)
+               + "] >>");
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
@@ -92,4 +95,19 @@ QByteArray PalmDocText(const QByteArray& text)
     be32(pdb, 2);
     be16(pdb, 0);
     return pdb + record0 + text;
+}
+
+QByteArray Picture(int width, int height, const char* format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(255 * x / width, 255 * y / height, 128);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }

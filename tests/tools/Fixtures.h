@@ -14,8 +14,11 @@ QByteArray ProtectedBook();
 // A PalmDOC text book (type TEXtREAd, no Mobipocket header) holding `text`, uncompressed.
 QByteArray PalmDocText(const QByteArray& text);
 
-// A PDF of `pages` empty pages, one inch square.
-QByteArray BlankPdf(int pages);
+// A PDF of `pages` empty pages, `side` points square (72: one inch).
+QByteArray BlankPdf(int pages, int side = 72);
+
+// A picture of `width` x `height` pixels (a colour gradient) in `format` ("JPG", "PNG", "BMP").
+QByteArray Picture(int width, int height, const char* format);
 
 // The paragraph text that ChapterBook writes for chapter `chapter`, paragraph `number`.
 QString ChapterParagraph(int chapter, int number);

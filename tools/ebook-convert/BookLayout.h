@@ -13,6 +13,7 @@ namespace booklayout {
 constexpr float PageWidth = 432.0f;
 constexpr float PageHeight = 576.0f;
 constexpr float FontSize = 12.0f;
+constexpr float PageMargin = 36.0f;
 extern const char* const PageStyle;
 
 // Packs the decoded book as an EPUB in memory, lays it out and writes the PDF to `pdfPath`.

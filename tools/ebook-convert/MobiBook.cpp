@@ -1,7 +1,11 @@
 #include "MobiBook.h"
 
+#include "MarkupTags.h"
+#include "PalmDocMarkup.h"
+
 #include <mobi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +43,21 @@ std::string FileName(const char* kind, size_t uid, MOBIFiletype type)
     return name;
 }
 
+// The file name of a resource record; `first` is the record the book counts its resources from.
+std::string ResourceName(const MOBIPart* part, size_t first)
+{
+    return FileName("resource", part->uid - first, part->type);
+}
+
 std::string MediaType(MOBIFiletype type)
 {
     const MOBIFileMeta meta = mobi_get_filemeta_by_type(type);
     return meta.mime_type;
+}
+
+bool IsPicture(MOBIFiletype type)
+{
+    return type == T_JPG || type == T_GIF || type == T_PNG || type == T_BMP;
 }
 
 bool IsResourceWanted(MOBIFiletype type)
@@ -304,7 +319,9 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
         reason = "not enough memory to read the book";
         return Status::Damaged;
     }
-    const MOBI_RET parsed = mobi_parse_rawml_opt(rawml.get(), m.get(), false, false, true);
+    // A PalmDOC book's links are resolved here: the library's own guesses for them are wrong.
+    const bool palmDoc = !mobi_exists_mobiheader(m.get());
+    const MOBI_RET parsed = mobi_parse_rawml_opt(rawml.get(), m.get(), false, false, !palmDoc);
     if (parsed != MOBI_SUCCESS) {
         reason = parsed == MOBI_FILE_ENCRYPTED ? LoadFailure(parsed) : LoadFailure(MOBI_DATA_CORRUPT);
         return parsed == MOBI_FILE_ENCRYPTED ? Status::Protected : Status::Damaged;
@@ -314,6 +331,15 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
     book.title = TakeString(mobi_meta_get_title(m.get()));
     book.language = TakeString(mobi_meta_get_language(m.get()));
     const bool kf8 = mobi_is_rawml_kf8(rawml.get());
+    // PalmDOC books count their pictures from the first record after the text.
+    const size_t firstResource = palmDoc && m->rh ? size_t(1) + m->rh->text_record_count : 0;
+    std::vector<std::string> palmDocPictures;
+    for (const MOBIPart* part = rawml->resources; palmDoc && part; part = part->next) {
+        if (part->uid < firstResource || !part->data || !IsPicture(part->type))
+            continue;
+        palmDocPictures.resize(std::max(palmDocPictures.size(), part->uid - firstResource + 1));
+        palmDocPictures[part->uid - firstResource] = ResourceName(part, firstResource);
+    }
 
     size_t textBytes = 0;
     for (const MOBIPart* part = rawml->markup; part; part = part->next) {
@@ -321,18 +347,21 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
             continue;
         std::string markup(reinterpret_cast<const char*>(part->data), part->size);
         textBytes += markup.size();
-        if (!mobi_exists_mobiheader(m.get())) {
+        if (palmDoc && !LooksLikeMarkup(markup)) {
             book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml",
                                      PlainTextDocument(markup, book.title)});
             continue;
         }
+        if (palmDoc)
+            markup = LinkRecordPictures(markup, palmDocPictures);
+        markup = DeclareUtf8(markup);
         if (kf8) {
             book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml", std::move(markup)});
             continue;
         }
-        // Mobipocket 6: one document, cut into chapters at its page breaks.
+        // Mobipocket 6 (and PalmDOC markup): one HTML document, cut into chapters at its page breaks.
         size_t n = 0;
-        for (const std::string& document : SplitAtPageBreaks(markup)) {
+        for (const std::string& document : SplitAtPageBreaks(LowerCaseNames(markup))) {
             char name[64];
             snprintf(name, sizeof name, "part%05zu-%05zu.html", part->uid, n++);
             book.chapters.push_back({name, "application/xhtml+xml", ReplacePageBreaks(document)});
@@ -352,10 +381,17 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
         }
     }
     for (const MOBIPart* part = rawml->resources; part; part = part->next) {
-        if (!part->data || !IsResourceWanted(part->type))
+        if (!part->data || !IsResourceWanted(part->type) || part->uid < firstResource)
             continue;
-        book.others.push_back({FileName("resource", part->uid, part->type), MediaType(part->type),
+        book.others.push_back({ResourceName(part, firstResource), MediaType(part->type),
                                std::string(reinterpret_cast<const char*>(part->data), part->size)});
+    }
+    // The cover picture: EXTH 201 counts from the first resource record.
+    const MOBIExthHeader* cover = palmDoc ? nullptr : mobi_get_exthrecord_by_tag(m.get(), EXTH_COVEROFFSET);
+    if (cover) {
+        const MOBIPart* picture = mobi_get_resource_by_uid(rawml.get(), mobi_decode_exthvalue(static_cast<const unsigned char*>(cover->data), cover->size));
+        if (picture && picture->data && IsPicture(picture->type))
+            book.coverName = ResourceName(picture, 0);
     }
     return Status::Ok;
 }

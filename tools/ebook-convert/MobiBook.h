@@ -20,6 +20,7 @@ struct Book {
     std::string language;
     std::vector<BookFile> chapters; // reading order
     std::vector<BookFile> others;   // style sheets, pictures, fonts
+    std::string coverName;          // the cover picture among `others` (EXTH 201), or ""
 };
 
 // Outcome of Decode. Everything except Ok comes with a one-line reason.
@@ -42,7 +43,9 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
 // Turns Mobipocket page-break elements into XHTML that asks for a new page.
 std::string ReplacePageBreaks(const std::string& markup);
 
-// An XHTML document for the plain text of a PalmDOC book (no Mobipocket header): paragraphs are
+// A PalmDOC book (no Mobipocket header) whose text is markup is read like Mobipocket 6 markup
+// (see PalmDocMarkup.h); otherwise its text is plain text.
+// An XHTML document for the plain text of a PalmDOC book: paragraphs are
 // the blocks between blank lines, or single lines when the text has no blank line.
 std::string PlainTextDocument(const std::string& text, const std::string& title);
 

@@ -7,7 +7,9 @@
 // one) is left behind.
 
 #include "BookLayout.h"
+#include "BookPictures.h"
 #include "ChapterText.h"
+#include "CoverPage.h"
 #include "MobiBook.h"
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,34 +44,51 @@ void RemoveTempAndExit(int sig)
     exit(code);
 }
 
-bool ReadWholeFile(const char* path, std::string& out, std::string& reason)
+// The input file, opened and its size known; nothing of it is read yet, so that a file which
+// is not an e-book (a 40 GB disk image, say) is refused after its first bytes.
+struct InputFile {
+    int fd = -1;
+    size_t size = 0;
+    ~InputFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+bool OpenInput(const char* path, InputFile& file, std::string& reason)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    file.fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
         reason = std::string("cannot open ") + path + ": " + strerror(errno);
         return false;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         reason = std::string(path) + " is not a regular file";
         return false;
     }
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            reason = std::string("cannot read ") + path + (n < 0 ? std::string(": ") + strerror(errno) : "");
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
+    file.size = static_cast<size_t>(st.st_size);
     return true;
+}
+
+// True when the file starts like a Mobipocket or PalmDOC database.
+bool HasMobiHeader(const InputFile& file)
+{
+    unsigned char header[78];
+    return pread(file.fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)
+           && mobibook::LooksLikeMobi(header, sizeof header);
+}
+
+// The whole file, mapped read-only: pages are read as the decoder touches them.
+const unsigned char* MapInput(const InputFile& file, const char* path, std::string& reason)
+{
+    void* data = mmap(nullptr, file.size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    if (data == MAP_FAILED) {
+        reason = std::string("cannot read ") + path + ": " + strerror(errno);
+        return nullptr;
+    }
+    return static_cast<const unsigned char*>(data);
 }
 
 bool EndsWithNoCase(const std::string& s, const char* suffix)
@@ -116,23 +136,29 @@ int main(int argc, char** argv)
     if (!EndsWithNoCase(output, ".pdf"))
         Fail(ExitUsage, "the output must be a .pdf file: " + output);
 
-    std::string bytes, reason;
-    if (!ReadWholeFile(input.c_str(), bytes, reason))
+    std::string reason;
+    InputFile file;
+    if (!OpenInput(input.c_str(), file, reason))
         Fail(ExitInput, reason);
 
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     mobibook::Book book;
-    const bool isMobi = mobibook::LooksLikeMobi(data, bytes.size());
+    const bool isMobi = HasMobiHeader(file);
     if (isMobi) {
-        const mobibook::Status status = mobibook::Decode(data, bytes.size(), book, reason);
+        const unsigned char* data = MapInput(file, input.c_str(), reason);
+        if (!data)
+            Fail(ExitInput, reason);
+        const mobibook::Status status = mobibook::Decode(data, file.size, book, reason);
+        munmap(const_cast<unsigned char*>(data), file.size);
         if (status != mobibook::Status::Ok)
             Fail(status == mobibook::Status::Protected ? ExitProtected : ExitInput, reason);
         chaptertext::PrepareChapters(book);
+        // A picture that cannot be decoded costs only itself, never the book.
+        for (const std::string& warning : bookpictures::FitPictures(book))
+            fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
+        coverpage::AddCoverPage(book);
     } else if (!IsPassThroughFormat(input)) {
         Fail(ExitInput, "not a MOBI e-book: " + input);
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
 
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         signal(sig, RemoveTempAndExit);

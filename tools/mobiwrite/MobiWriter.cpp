@@ -58,11 +58,9 @@ void AddExth(std::string& exth, uint32_t& count, uint32_t type, const std::strin
     ++count;
 }
 
-std::string Record0(const MobiBookSource& book, uint32_t textLength, uint32_t textRecords,
-                    uint32_t firstImage, uint32_t lastContent)
+std::string PalmDocHeader(const MobiBookSource& book, uint32_t textLength, uint32_t textRecords)
 {
     std::string r;
-    // PalmDOC header
     Put16(r, book.compress ? 2 : 1);
     Put16(r, 0);
     Put32(r, textLength);
@@ -70,6 +68,13 @@ std::string Record0(const MobiBookSource& book, uint32_t textLength, uint32_t te
     Put16(r, RecordSize);
     Put16(r, 0); // no encryption
     Put16(r, 0);
+    return r;
+}
+
+std::string Record0(const MobiBookSource& book, uint32_t textLength, uint32_t textRecords,
+                    uint32_t firstImage, uint32_t lastContent)
+{
+    std::string r = PalmDocHeader(book, textLength, textRecords);
 
     // MOBI header, 232 bytes
     const size_t mobi = r.size();
@@ -122,6 +127,11 @@ std::string Record0(const MobiBookSource& book, uint32_t textLength, uint32_t te
         AddExth(records, count, 100, book.author);
     AddExth(records, count, 503, book.title);
     AddExth(records, count, 524, book.language);
+    if (book.cover >= 0) {
+        std::string offset;
+        Put32(offset, static_cast<uint32_t>(book.cover));
+        AddExth(records, count, 201, offset);
+    }
     std::string exth = "EXTH";
     const size_t padded = (12 + records.size() + 3) / 4 * 4;
     Put32(exth, static_cast<uint32_t>(padded));
@@ -135,6 +145,33 @@ std::string Record0(const MobiBookSource& book, uint32_t textLength, uint32_t te
     r.append(2, '\0');
     PadTo4(r);
     return r;
+}
+
+// PalmDOC readers take the text as Windows-1252: UTF-8 is converted, and a character that
+// Windows-1252 lacks becomes '?'.
+std::string Windows1252(const std::string& utf8)
+{
+    static const struct { uint32_t code; char byte; } specials[] = {
+        {0x20AC, '\x80'}, {0x201A, '\x82'}, {0x201E, '\x84'}, {0x2026, '\x85'}, {0x2018, '\x91'}, {0x2019, '\x92'},
+        {0x201C, '\x93'}, {0x201D, '\x94'}, {0x2022, '\x95'}, {0x2013, '\x96'}, {0x2014, '\x97'}, {0x2122, '\x99'},
+    };
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        uint32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        char byte = '?';
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+            byte = static_cast<char>(code);
+        for (const auto& special : specials)
+            if (special.code == code)
+                byte = special.byte;
+        out += byte;
+    }
+    return out;
 }
 
 } // namespace
@@ -227,9 +264,10 @@ std::string NumberPictures(const std::string& html, std::vector<std::string>& na
 std::string WriteMobi(const MobiBookSource& book)
 {
     std::vector<std::string> records;
-    const uint32_t textLength = static_cast<uint32_t>(book.html.size());
-    for (size_t at = 0; at < book.html.size(); at += RecordSize) {
-        const std::string chunk = book.html.substr(at, RecordSize);
+    const std::string text = book.palmDoc ? Windows1252(book.html) : book.html;
+    const uint32_t textLength = static_cast<uint32_t>(text.size());
+    for (size_t at = 0; at < text.size(); at += RecordSize) {
+        const std::string chunk = text.substr(at, RecordSize);
         records.push_back(book.compress ? PalmDocCompress(chunk) : chunk);
     }
     const auto textRecords = static_cast<uint32_t>(records.size());
@@ -237,8 +275,12 @@ std::string WriteMobi(const MobiBookSource& book)
     for (const std::string& picture : book.pictures)
         records.push_back(picture);
     const auto lastContent = static_cast<uint32_t>(records.size());
-    records.push_back(std::string("\xE9\x8E\x0D\x0A", 4)); // end of file
-    records.insert(records.begin(), Record0(book, textLength, textRecords, firstImage, lastContent));
+    if (book.palmDoc) {
+        records.insert(records.begin(), PalmDocHeader(book, textLength, textRecords));
+    } else {
+        records.push_back(std::string("\xE9\x8E\x0D\x0A", 4)); // end of file
+        records.insert(records.begin(), Record0(book, textLength, textRecords, firstImage, lastContent));
+    }
 
     std::string out;
     std::string name = book.title.substr(0, 31);
@@ -255,7 +297,7 @@ std::string WriteMobi(const MobiBookSource& book)
     Put32(out, 0);
     Put32(out, 0);
     Put32(out, 0);
-    out += "BOOKMOBI";
+    out += book.palmDoc ? "TEXtREAd" : "BOOKMOBI";
     Put32(out, static_cast<uint32_t>(2 * records.size() - 1));
     Put32(out, 0);
     Put16(out, static_cast<uint32_t>(records.size()));

@@ -14,9 +14,14 @@ struct MobiBookSource {
     std::string html;                 // UTF-8; pictures as <img recindex="00001"> (1 = first picture)
     std::vector<std::string> pictures; // JPEG, GIF or PNG bytes, in recindex order
     bool compress = true;             // PalmDOC compression of the text records
+    int cover = -1;                   // index into `pictures` of the cover (EXTH 201), -1: none
+    bool palmDoc = false;             // a PalmDOC book (type TEXtREAd): no MOBI header, no EXTH,
+                                      // the text in Windows-1252
 };
 
-// The bytes of a Mobipocket 6 file holding `book`.
+// The bytes of a Mobipocket 6 file holding `book`, or of a PalmDOC file (`palmDoc`): record 0
+// then holds the PalmDOC header only, and the pictures follow the text records, numbered from
+// the first record after the text as Mobipocket-era readers number them.
 std::string WriteMobi(const MobiBookSource& book);
 
 // Replaces every <img src="NAME"> of `html` by <img recindex="NNNNN">, numbering pictures in the

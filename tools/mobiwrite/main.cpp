@@ -1,11 +1,13 @@
-// mobiwrite [-t TITLE] [-a AUTHOR] [-l LANGUAGE] [-u] OUTPUT.mobi INPUT.html
+// mobiwrite [-t TITLE] [-a AUTHOR] [-l LANGUAGE] [-p FOLDER] [-c COVER] [-d] [-u] OUTPUT.mobi INPUT.html
 //
 // Writes a Mobipocket 6 book from one UTF-8 HTML file. Pictures are <img src="NAME"> with NAME
-// a JPEG, GIF or PNG file; relative names are found beside INPUT.html (or in the folders given
-// with -p). -u leaves the text uncompressed.
+// a JPEG, GIF, PNG or BMP file; relative names are found beside INPUT.html (or in the folders
+// given with -p). -c names the cover picture (EXTH 201), -d writes a PalmDOC book (TEXtREAd, no
+// MOBI header) instead, -u leaves the text uncompressed.
 
 #include "MobiWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,29 +34,36 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+int Usage()
+{
+    fprintf(stderr, "usage: mobiwrite [-t TITLE] [-a AUTHOR] [-l LANGUAGE] [-p FOLDER] [-c COVER] [-d] [-u] "
+                    "OUTPUT.mobi INPUT.html\n");
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     mobiwrite::MobiBookSource book;
     std::vector<std::string> folders;
+    std::string cover;
     int opt;
-    while ((opt = getopt(argc, argv, "t:a:l:p:u")) != -1) {
+    while ((opt = getopt(argc, argv, "t:a:l:p:c:du")) != -1) {
         switch (opt) {
         case 't': book.title = optarg; break;
         case 'a': book.author = optarg; break;
         case 'l': book.language = optarg; break;
         case 'p': folders.push_back(optarg); break;
+        case 'c': cover = optarg; break;
+        case 'd': book.palmDoc = true; break;
         case 'u': book.compress = false; break;
         default:
-            fprintf(stderr, "usage: mobiwrite [-t TITLE] [-a AUTHOR] [-l LANGUAGE] [-p FOLDER] [-u] OUTPUT.mobi INPUT.html\n");
-            return 2;
+            return Usage();
         }
     }
-    if (argc - optind != 2) {
-        fprintf(stderr, "usage: mobiwrite [-t TITLE] [-a AUTHOR] [-l LANGUAGE] [-p FOLDER] [-u] OUTPUT.mobi INPUT.html\n");
-        return 2;
-    }
+    if (argc - optind != 2)
+        return Usage();
     const std::string output = argv[optind];
     const std::string input = argv[optind + 1];
     std::string html;
@@ -68,6 +77,12 @@ int main(int argc, char** argv)
 
     std::vector<std::string> names;
     book.html = mobiwrite::NumberPictures(html, names);
+    if (!cover.empty()) {
+        auto found = std::find(names.begin(), names.end(), cover);
+        if (found == names.end())
+            found = names.insert(names.end(), cover);
+        book.cover = static_cast<int>(found - names.begin());
+    }
     for (const std::string& name : names) {
         std::string data;
         bool found = false;

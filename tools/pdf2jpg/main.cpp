@@ -5,13 +5,15 @@
 // Pages are shared among worker threads, one per processor by default, each with a MuPDF context
 // of its own. Every image is written under a temporary name and renamed when complete. On any
 // failure the images written so far are removed, one line on standard error says why and the
-// exit status is non-zero.
+// exit status is non-zero. A page whose image would pass 100 megapixels is drawn at a lower
+// resolution, and standard error says so.
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 #include <turbojpeg.h>
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,13 @@
 #include <vector>
 
 namespace {
+
+// The largest page image drawn: 100 megapixels, 300 MB of RGB. A page that would be larger at
+// the asked resolution (a PDF may declare pages of 200 x 200 inches) is drawn smaller.
+constexpr double MaxPagePixels = 100'000'000;
+// Page images above 25 megapixels (75 MB; a 150-dpi page is 1 megapixel) are made by one worker
+// at a time, so that the workers together never hold more than one of them.
+constexpr double LargePagePixels = 25'000'000;
 
 struct Options {
     int dpi = 150;
@@ -39,6 +48,7 @@ struct Shared {
     std::atomic<int> nextPage{0};
     std::atomic<bool> failed{false};
     std::mutex errorLock;
+    std::mutex largePageLock;
     std::string error;
 
     void Fail(const std::string& message)
@@ -130,6 +140,34 @@ int Compress(tjhandle jpeg, fz_pixmap* pix, fz_context* ctx, int quality, unsign
                        quality, 0);
 }
 
+// The scale (pixels per point) for a page: the asked resolution, or less when the image would
+// pass MaxPagePixels.
+// The pixels of the page's image at `zoom`, one more each way: MuPDF rounds the edges outwards.
+double PagePixels(fz_rect bounds, double zoom)
+{
+    return ((bounds.x1 - bounds.x0) * zoom + 1) * ((bounds.y1 - bounds.y0) * zoom + 1);
+}
+
+float PageZoom(fz_rect bounds, int dpi)
+{
+    const double zoom = dpi / 72.0;
+    const double pixels = PagePixels(bounds, zoom);
+    if (pixels <= MaxPagePixels)
+        return static_cast<float>(zoom);
+    return static_cast<float>(zoom * std::sqrt(MaxPagePixels / pixels) * 0.999);
+}
+
+// The page's image at `zoom`; the page is dropped. Null, with the reason, on failure.
+fz_pixmap* DrawPage(fz_context* ctx, fz_page* page, float zoom, std::string& error)
+{
+    fz_pixmap* pix = nullptr;
+    fz_var(pix);
+    fz_try(ctx) pix = fz_new_pixmap_from_page(ctx, page, fz_scale(zoom, zoom), fz_device_rgb(ctx), 0);
+    fz_always(ctx) fz_drop_page(ctx, page);
+    fz_catch(ctx) error = fz_caught_message(ctx);
+    return pix;
+}
+
 // Renders pages until none are left. MuPDF errors arrive by longjmp, so the MuPDF calls keep
 // to plain pointers and the C++ work happens between them.
 void Worker(Shared& shared)
@@ -153,26 +191,45 @@ void Worker(Shared& shared)
         shared.Fail(std::string("cannot open ") + options.input + ": " + fz_caught_message(ctx));
     }
 
-    const fz_matrix scale = fz_scale(options.dpi / 72.0f, options.dpi / 72.0f);
     while (doc && !shared.failed) {
         const int page = shared.nextPage++;
         if (page >= shared.pageCount)
             break;
-        fz_pixmap* pix = nullptr;
-        fz_var(pix);
-        fz_try(ctx) pix = fz_new_pixmap_from_page_number(ctx, doc, page, scale, fz_device_rgb(ctx), 0);
+        fz_page* loaded = nullptr;
+        fz_rect bounds = fz_empty_rect;
+        fz_var(loaded);
+        fz_var(bounds);
+        fz_try(ctx)
+        {
+            loaded = fz_load_page(ctx, doc, page);
+            bounds = fz_bound_page(ctx, loaded);
+        }
         fz_catch(ctx)
         {
+            fz_drop_page(ctx, loaded);
             shared.Fail("cannot render page " + std::to_string(page + 1) + ": " + fz_caught_message(ctx));
             break;
         }
+        const float zoom = PageZoom(bounds, options.dpi);
+        // Large page images are made one at a time, whatever the number of workers.
+        std::unique_lock<std::mutex> large(shared.largePageLock, std::defer_lock);
+        if (PagePixels(bounds, zoom) > LargePagePixels)
+            large.lock();
+        std::string error;
+        fz_pixmap* pix = DrawPage(ctx, loaded, zoom, error);
+        if (!pix) {
+            shared.Fail("cannot render page " + std::to_string(page + 1) + ": " + error);
+            break;
+        }
+        if (zoom < options.dpi / 72.0f)
+            fprintf(stderr, "pdf2jpg: page %d is too large for %d dpi; drawn at %.0f dpi (%d x %d pixels)\n", page + 1,
+                    options.dpi, zoom * 72.0, fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix));
         unsigned char* jpegData = nullptr;
         unsigned long jpegSize = 0;
         const int compressed = Compress(jpeg, pix, ctx, options.quality, &jpegData, &jpegSize);
         fz_drop_pixmap(ctx, pix);
         if (WasRepaired(ctx, doc))
             shared.Fail(std::string(options.input) + " is damaged");
-        std::string error;
         if (compressed != 0)
             shared.Fail("cannot encode page " + std::to_string(page + 1) + ": " + tjGetErrorStr2(jpeg));
         else if (!WriteFile(ImageName(shared, page), jpegData, jpegSize, error))
