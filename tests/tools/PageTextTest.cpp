@@ -53,7 +53,8 @@ struct PdfFont {
 QList<PdfFont> PdfFonts(const QString& pdf)
 {
     const ToolResult r = RunTool(QStringLiteral("pdffonts"), {pdf});
-    static const QRegularExpression row(QStringLiteral(R"re(^(\S+)\s+.*?\s(\S+)\s+(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+$)re"));
+    static const QRegularExpression row(
+        QStringLiteral(R"re(^(\S+)\s+.*?\s(\S+)\s+(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+$)re"));
     QList<PdfFont> fonts;
     for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n')).mid(2)) {
         const QRegularExpressionMatch m = row.match(line.trimmed());
@@ -76,7 +77,8 @@ QString ConvertBook(const TestFolder& folder, const QString& body, const QString
                      : QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>"))
                     .toStdString();
     const std::string bytes = mobiwrite::WriteMobi(book);
-    const QString mobi = folder.WriteFile(QStringLiteral("book.mobi"), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const QString mobi =
+        folder.WriteFile(QStringLiteral("book.mobi"), QByteArray(bytes.data(), qsizetype(bytes.size())));
     const QString pdf = folder / QStringLiteral("book.pdf");
     const ToolResult r = RunTool(Converter, {mobi, pdf});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
@@ -139,8 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
     Classes, UnwrappableText,
     ::testing::Values(
         UnwrappableCase{"PreformattedListing",
-                        QStringLiteral("<pre>    line 1: %1\n    line 2: %1\n%2</pre>").arg(CodeLine, QString(70, QLatin1Char('='))),
-                        QStringLiteral("line 1: %1 line 2: %1").arg(CodeLine).replace(QStringLiteral("&lt;"), QStringLiteral("<"))},
+                        QStringLiteral("<pre>    line 1: %1\n    line 2: %1\n%2</pre>")
+                            .arg(CodeLine, QString(70, QLatin1Char('='))),
+                        QStringLiteral("line 1: %1 line 2: %1")
+                            .arg(CodeLine)
+                            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))},
         UnwrappableCase{"WordWiderThanTheLine",
                         QStringLiteral("<p>A run of %1 and https://example.org/%2index.html end.</p>")
                             .arg(QString(70, QLatin1Char('x')), Repeated(QStringLiteral("very_long_path_segment/"), 4)),
@@ -165,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnwrappableTextLines, PreformattedTextKeepsItsLineBreaks)
 {
     TestFolder folder;
-    const QString pdf = ConvertBook(folder, QStringLiteral("<pre>first line\n  second  line\nthird</pre>"), QStringLiteral("en"));
+    const QString pdf =
+        ConvertBook(folder, QStringLiteral("<pre>first line\n  second  line\nthird</pre>"), QStringLiteral("en"));
     const QStringList lines = PdfText(pdf).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QStringLiteral("first line")));
     EXPECT_TRUE(lines.contains(QStringLiteral("second line")));
