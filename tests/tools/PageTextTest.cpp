@@ -155,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral("<p><tt>%1</tt></p>")
                             .arg(Repeated(QStringLiteral("<font color=\"#a00\">channel</font>.<b>trace</b>("), 6)),
                         Repeated(QStringLiteral("channel.trace("), 6)},
+        UnwrappableCase{"StyleSheetForbidsWrapping",
+                        QStringLiteral("<html><head><style>.code { white-space: pre } .one { white-space: nowrap }</style>"
+                                       "</head><body><div class=\"code\">%1</div><p class=\"one\">%2</p></body></html>")
+                            .arg(CodeLine, Repeated(QStringLiteral("one line that may not wrap "), 4)),
+                        QString(CodeLine).replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                            + Repeated(QStringLiteral("one line that may not wrap "), 4)},
         UnwrappableCase{"HeadingWiderThanTheLine",
                         QStringLiteral("<h1>%1</h1>").arg(Repeated(QStringLiteral("Supercalifragilistic"), 2)),
                         Repeated(QStringLiteral("Supercalifragilistic"), 2)},

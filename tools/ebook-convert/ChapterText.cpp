@@ -2,13 +2,19 @@
 
 #include "LineBreaks.h"
 #include "TextDirection.h"
+#include "WhiteSpace.h"
 
 namespace chaptertext {
 
 void PrepareChapters(mobibook::Book& book)
 {
-    for (mobibook::BookFile& chapter : book.chapters)
-        chapter.data = linebreaks::AddLineBreaks(textdirection::MarkTextDirection(chapter.data, book.language));
+    for (mobibook::BookFile& chapter : book.chapters) {
+        chapter.data = textdirection::MarkTextDirection(chapter.data, book.language);
+        chapter.data = linebreaks::AddLineBreaks(whitespace::WrappingStyleElements(chapter.data));
+    }
+    for (mobibook::BookFile& file : book.others)
+        if (file.mediaType == "text/css")
+            file.data = whitespace::WrappingStyleSheet(file.data);
 }
 
 } // namespace chaptertext
