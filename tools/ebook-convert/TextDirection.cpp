@@ -1,86 +1,12 @@
 #include "TextDirection.h"
 
+#include "MarkupTags.h"
+
 #include <cctype>
-#include <cstring>
-#include <strings.h>
 
 namespace textdirection {
 
 namespace {
-
-struct Tag {
-    size_t begin = std::string::npos; // the '<'
-    size_t nameEnd = 0;               // just after the element name
-    size_t end = 0;                   // the '>'
-};
-
-// The first start tag <name ...> of the markup, or a Tag with begin npos.
-Tag FindTag(const std::string& markup, const char* name)
-{
-    const size_t n = strlen(name);
-    for (size_t at = markup.find('<'); at != std::string::npos; at = markup.find('<', at + 1)) {
-        if (strncasecmp(markup.c_str() + at + 1, name, n) != 0)
-            continue;
-        const char after = at + 1 + n < markup.size() ? markup[at + 1 + n] : '\0';
-        if (!isspace(static_cast<unsigned char>(after)) && after != '>' && after != '/')
-            continue;
-        char quote = 0;
-        for (size_t i = at + 1 + n; i < markup.size(); ++i) {
-            if (quote) {
-                if (markup[i] == quote)
-                    quote = 0;
-            } else if (markup[i] == '"' || markup[i] == '\'') {
-                quote = markup[i];
-            } else if (markup[i] == '>') {
-                return Tag{at, at + 1 + n, i};
-            }
-        }
-        return Tag{};
-    }
-    return Tag{};
-}
-
-// The value of attribute `name` in the tag, and whether it is there at all.
-bool Attribute(const std::string& markup, const Tag& tag, const char* name, std::string& value)
-{
-    const size_t n = strlen(name);
-    size_t i = tag.nameEnd;
-    while (i < tag.end) {
-        while (i < tag.end && (isspace(static_cast<unsigned char>(markup[i])) || markup[i] == '/'))
-            ++i;
-        const size_t nameStart = i;
-        while (i < tag.end && markup[i] != '=' && !isspace(static_cast<unsigned char>(markup[i])) && markup[i] != '/')
-            ++i;
-        const bool match = i - nameStart == n && strncasecmp(markup.c_str() + nameStart, name, n) == 0;
-        while (i < tag.end && isspace(static_cast<unsigned char>(markup[i])))
-            ++i;
-        std::string found;
-        if (i < tag.end && markup[i] == '=') {
-            ++i;
-            while (i < tag.end && isspace(static_cast<unsigned char>(markup[i])))
-                ++i;
-            if (i < tag.end && (markup[i] == '"' || markup[i] == '\'')) {
-                const char quote = markup[i++];
-                const size_t close = markup.find(quote, i);
-                const size_t stop = close == std::string::npos || close > tag.end ? tag.end : close;
-                found = markup.substr(i, stop - i);
-                i = stop + 1;
-            } else {
-                const size_t start = i;
-                while (i < tag.end && !isspace(static_cast<unsigned char>(markup[i])))
-                    ++i;
-                found = markup.substr(start, i - start);
-            }
-        }
-        if (match) {
-            value = found;
-            return true;
-        }
-        if (i == nameStart)
-            ++i;
-    }
-    return false;
-}
 
 std::string AttributeValue(const std::string& text)
 {
@@ -93,6 +19,31 @@ std::string AttributeValue(const std::string& text)
         else out += c;
     }
     return out;
+}
+
+// The first start tag of element `name`: where its '<' and its '>' are; lt is npos when none.
+struct Tag {
+    size_t lt = std::string::npos;
+    size_t gt = 0;
+};
+
+Tag FirstTag(const std::string& markup, const char* name)
+{
+    Tag tag;
+    mobibook::ForEachTag(markup, name, [&](size_t lt, size_t gt) {
+        if (tag.lt == std::string::npos)
+            tag = Tag{lt, gt};
+    });
+    return tag;
+}
+
+bool Find(const std::string& markup, const Tag& tag, const char* name, std::string& value)
+{
+    mobibook::Attribute found;
+    if (!mobibook::FindAttribute(markup, tag.lt, tag.gt, name, found))
+        return false;
+    value = found.value;
+    return true;
 }
 
 } // namespace
@@ -113,29 +64,30 @@ bool IsRightToLeft(const std::string& language)
 
 std::string MarkTextDirection(const std::string& markup, const std::string& bookLanguage)
 {
-    const Tag body = FindTag(markup, "body");
+    const Tag body = FirstTag(markup, "body");
     std::string value;
-    if (body.begin == std::string::npos || Attribute(markup, body, "dir", value))
+    if (body.lt == std::string::npos || Find(markup, body, "dir", value))
         return markup;
-    const Tag html = FindTag(markup.substr(0, body.begin), "html");
+    const Tag html = FirstTag(markup, "html");
 
     std::string language = bookLanguage, direction;
-    if (html.begin != std::string::npos) {
-        if (Attribute(markup, html, "lang", value) || Attribute(markup, html, "xml:lang", value))
+    if (html.lt < body.lt) {
+        if (Find(markup, html, "lang", value) || Find(markup, html, "xml:lang", value))
             language = value;
-        if (Attribute(markup, html, "dir", value))
+        if (Find(markup, html, "dir", value))
             direction = value;
     }
-    if (Attribute(markup, body, "lang", value) || Attribute(markup, body, "xml:lang", value))
+    if (Find(markup, body, "lang", value) || Find(markup, body, "xml:lang", value))
         language = value;
     if (direction.empty())
         direction = IsRightToLeft(language) ? "rtl" : "auto";
     const std::string added = " dir=\"" + AttributeValue(direction) + "\"";
+    const size_t nameEnd = body.lt + 5; // after "<body"
     std::string out;
     out.reserve(markup.size() + added.size());
-    out.append(markup, 0, body.nameEnd);
+    out.append(markup, 0, nameEnd);
     out += added;
-    out.append(markup, body.nameEnd, std::string::npos);
+    out.append(markup, nameEnd, std::string::npos);
     return out;
 }
 
