@@ -4,7 +4,15 @@
 
 #include <mupdf/fitz.h>
 
+#include "ChapterPieces.h"
+#include "CssImports.h"
+#include "NestingLimit.h"
+#include "PdfPages.h"
+#include "TableMarkup.h"
+#include "XhtmlAsHtml.h"
+
 #include <string>
+#include <vector>
 
 namespace booklayout {
 
@@ -19,6 +27,15 @@ const char* const PageStyle =
     "pre, code, tt, kbd, samp { font-family: Courier, monospace; }\n"
     // Preformatted text keeps its line breaks and spaces, and wraps at the margin.
     "pre { white-space: pre-wrap !important; }\n"
+    // Tables stay tables whatever display the book's style sheets give their parts: MuPDF
+    // places the cells of a table shown as a block in a pile at its corner. (Inline styles
+    // weigh more than these; the markup passes take display out of those.)
+    "table { display: table !important; }\n"
+    "tr { display: table-row !important; }\n"
+    "td, th { display: table-cell !important; }\n"
+    "thead { display: table-header-group !important; }\n"
+    "tbody { display: table-row-group !important; }\n"
+    "tfoot { display: table-footer-group !important; }\n"
     // The presentational attributes of Mobipocket 6 markup.
     "[align=center] { text-align: center; }\n"
     "[align=right] { text-align: right; }\n"
@@ -32,34 +49,11 @@ const char* const PageStyle =
 
 namespace {
 
-std::string XmlEscape(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 void Quiet(void*, const char*) {}
 
-// The MuPDF part of both conversions; `document` is opened by the caller's function inside the
-// same error scope. Plain pointers only: MuPDF reports errors by longjmp.
-struct Job {
-    const char* pdfPath;
-    const unsigned char* epub; // the EPUB bytes, or null to open `inputPath`
-    size_t epubSize;
-    const char* inputPath;
-};
-
-bool RunJob(const Job& job, std::string& reason)
+// A document that MuPDF opens and lays out itself, written page by page. Plain pointers only:
+// MuPDF reports errors by longjmp.
+bool RunDocument(const char* inputPath, const char* pdfPath, std::string& reason)
 {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) {
@@ -69,16 +63,12 @@ bool RunJob(const Job& job, std::string& reason)
     fz_set_warning_callback(ctx, Quiet, nullptr);
     fz_set_error_callback(ctx, Quiet, nullptr);
 
-    fz_buffer* buffer = nullptr;
-    fz_stream* stream = nullptr;
     fz_document* doc = nullptr;
     fz_document_writer* writer = nullptr;
     int pages = -1;
     bool ok = false;
     char message[256] = "";
 
-    fz_var(buffer);
-    fz_var(stream);
     fz_var(doc);
     fz_var(writer);
     fz_var(pages);
@@ -89,20 +79,14 @@ bool RunJob(const Job& job, std::string& reason)
         cjkfont::UseForLayout(ctx);
         fz_set_user_css(ctx, PageStyle);
         fz_set_use_document_css(ctx, 1);
-        if (job.epub) {
-            buffer = fz_new_buffer_from_shared_data(ctx, job.epub, job.epubSize);
-            stream = fz_open_buffer(ctx, buffer);
-            doc = fz_open_document_with_stream(ctx, "application/epub+zip", stream);
-        } else {
-            doc = fz_open_document(ctx, job.inputPath);
-        }
+        doc = fz_open_document(ctx, inputPath);
         if (fz_needs_password(ctx, doc))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document is password-protected");
         if (fz_is_document_reflowable(ctx, doc))
             fz_layout_document(ctx, doc, PageWidth, PageHeight, FontSize);
         pages = fz_count_pages(ctx, doc);
         if (pages > 0) {
-            writer = fz_new_pdf_writer(ctx, job.pdfPath, "compress");
+            writer = fz_new_pdf_writer(ctx, pdfPath, "compress");
             fz_write_document(ctx, writer, doc);
             fz_close_document_writer(ctx, writer);
             ok = true;
@@ -112,8 +96,6 @@ bool RunJob(const Job& job, std::string& reason)
     {
         fz_drop_document_writer(ctx, writer);
         fz_drop_document(ctx, doc);
-        fz_drop_stream(ctx, stream);
-        fz_drop_buffer(ctx, buffer);
     }
     fz_catch(ctx)
     {
@@ -127,103 +109,147 @@ bool RunJob(const Job& job, std::string& reason)
     return ok;
 }
 
-void AddEntry(fz_context* ctx, fz_zip_writer* zip, const char* name, const std::string& data)
+// The chapters as MuPDF stories, laid out one page area at a time into the PDF writer. A story
+// walks everything before its current position for every page it places, so a long chapter is
+// handed over in pieces of bounded size (see ChapterPieces.h); a piece that does not start a new
+// page continues on the page where the one before it ended.
+struct StoryJob {
+    const char* pdfPath;
+    const std::vector<mobibook::BookFile>* others; // pictures, fonts, style sheets
+    const std::vector<mobibook::BookFile>* sheets; // style sheets with imports resolved, in place of theirs
+    const std::vector<chapterpieces::Piece>* pieces;
+};
+
+bool IsReplaced(const mobibook::BookFile& file, const std::vector<mobibook::BookFile>& sheets)
 {
-    fz_buffer* buf = fz_new_buffer_from_shared_data(ctx, reinterpret_cast<const unsigned char*>(data.data()),
-                                                    data.size());
-    fz_try(ctx) fz_write_zip_entry(ctx, zip, name, buf, 0);
-    fz_always(ctx) fz_drop_buffer(ctx, buf);
-    fz_catch(ctx) fz_rethrow(ctx);
+    for (const mobibook::BookFile& sheet : sheets)
+        if (sheet.name == file.name)
+            return true;
+    return false;
 }
 
-// The package document (OPF) of the in-memory EPUB: every file in the manifest, the chapters
-// as the spine in reading order.
-std::string EpubPackageDocument(const mobibook::Book& book)
+bool RunStories(const StoryJob& job, std::string& reason)
 {
-    std::string opf =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"id\">\n"
-        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-        "<dc:title>" + XmlEscape(book.title) + "</dc:title>"
-        "<dc:language>" + XmlEscape(book.language.empty() ? "en" : book.language) + "</dc:language>"
-        "</metadata>\n<manifest>\n";
-    size_t n = 0;
-    for (const auto* list : {&book.chapters, &book.others})
-        for (const mobibook::BookFile& f : *list)
-            opf += "<item id=\"i" + std::to_string(n++) + "\" href=\"" + XmlEscape(f.name) + "\" media-type=\""
-                   + XmlEscape(f.mediaType) + "\"/>\n";
-    opf += "</manifest>\n<spine>\n";
-    for (size_t i = 0; i < book.chapters.size(); ++i)
-        opf += "<itemref idref=\"i" + std::to_string(i) + "\"/>\n";
-    opf += "</spine>\n</package>\n";
-    return opf;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx) {
+        reason = "not enough memory to start the layout";
+        return false;
+    }
+    fz_set_warning_callback(ctx, Quiet, nullptr);
+    fz_set_error_callback(ctx, Quiet, nullptr);
+
+    const fz_rect page = {0, 0, PageWidth, PageHeight};
+    const fz_rect area = {PageMargin, PageMargin, PageWidth - PageMargin, PageHeight - PageMargin};
+    fz_archive* archive = nullptr;
+    pdfpages::PdfPages pdf;
+    fz_buffer* text = nullptr;
+    fz_story* story = nullptr;
+    bool ok = false;
+    bool empty = false;
+    char message[256] = "";
+
+    fz_var(archive);
+    fz_var(pdf);
+    fz_var(text);
+    fz_var(story);
+    fz_var(ok);
+    fz_var(empty);
+    fz_try(ctx)
+    {
+        cjkfont::UseForLayout(ctx);
+        fz_set_use_document_css(ctx, 1);
+        archive = fz_new_tree_archive(ctx, nullptr);
+        for (const mobibook::BookFile& f : *job.others)
+            if (!IsReplaced(f, *job.sheets))
+                fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
+        for (const mobibook::BookFile& f : *job.sheets)
+            fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
+        pdfpages::Open(ctx, pdf);
+        float top = area.y0;
+        for (const chapterpieces::Piece& piece : *job.pieces) {
+            // A piece continues on the page only where a line fits: MuPDF lays a story out
+            // without page ends in an area of no height, and the clip to the area hides it.
+            if (pdf.dev && (piece.newPage || area.y1 - top < 2 * FontSize))
+                pdfpages::EndPage(ctx, pdf);
+            text = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(piece.markup.data()),
+                                                  piece.markup.size());
+            story = fz_new_story(ctx, text, PageStyle, FontSize, archive);
+            int emptyPages = 0;
+            for (int more = 1; more;) {
+                if (!pdf.dev) {
+                    pdfpages::BeginPage(ctx, pdf, page);
+                    top = area.y0;
+                }
+                fz_rect where = area;
+                where.y0 = top;
+                fz_rect filled = fz_empty_rect;
+                more = fz_place_story(ctx, story, where, &filled);
+                fz_draw_story(ctx, story, pdf.dev, fz_identity);
+                // Content that does not fit even on an empty page would never be placed.
+                emptyPages = more && top == area.y0 && filled.y1 <= where.y0 ? emptyPages + 1 : 0;
+                if (emptyPages > 2)
+                    fz_throw(ctx, FZ_ERROR_GENERIC, "some content does not fit on a page");
+                if (more)
+                    pdfpages::EndPage(ctx, pdf);
+                else
+                    top = filled.y1 > top ? filled.y1 : top;
+            }
+            fz_drop_story(ctx, story);
+            story = nullptr;
+            fz_drop_buffer(ctx, text);
+            text = nullptr;
+        }
+        if (pdf.dev)
+            pdfpages::EndPage(ctx, pdf);
+        empty = pdf.pages == 0;
+        if (!empty) {
+            pdfpages::Save(ctx, pdf, job.pdfPath);
+            ok = true;
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_story(ctx, story);
+        fz_drop_buffer(ctx, text);
+        pdfpages::Drop(ctx, pdf);
+        fz_drop_archive(ctx, archive);
+    }
+    fz_catch(ctx)
+    {
+        fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
+    }
+    fz_drop_context(ctx);
+
+    if (!ok)
+        reason = empty ? std::string("the book has no pages to write") : std::string("layout failed: ") + message;
+    return ok;
+}
+
+// The chapters after the markup passes, in reading order.
+std::vector<std::string> PreparedChapters(const mobibook::Book& book)
+{
+    std::vector<std::string> chapters;
+    for (const mobibook::BookFile& chapter : book.chapters)
+        chapters.push_back(cssimports::ResolveStyleElements(
+            tablemarkup::Rewrite(nestinglimit::Flatten(xhtmlashtml::ForHtmlParser(chapter.data))), book.others));
+    return chapters;
 }
 
 } // namespace
 
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason)
 {
-    static const std::string container =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-        "<rootfiles><rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/>"
-        "</rootfiles></container>\n";
-    static const std::string mimetype = "application/epub+zip";
-    const std::string opf = EpubPackageDocument(book);
-
-    // The package is stored uncompressed in memory: it is read once, right away. MuPDF reports
-    // errors by longjmp, so no C++ object is made inside its try block.
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx) {
-        reason = "not enough memory to start the layout";
-        return false;
-    }
-    fz_buffer* epub = nullptr;
-    fz_output* out = nullptr;
-    fz_zip_writer* zip = nullptr;
-    bool packed = false;
-    fz_var(epub);
-    fz_var(out);
-    fz_var(zip);
-    fz_var(packed);
-    fz_try(ctx)
-    {
-        epub = fz_new_buffer(ctx, 1 << 20);
-        out = fz_new_output_with_buffer(ctx, epub);
-        zip = fz_new_zip_writer_with_output(ctx, out);
-        out = nullptr; // the zip writer owns it now
-        AddEntry(ctx, zip, "mimetype", mimetype);
-        AddEntry(ctx, zip, "META-INF/container.xml", container);
-        AddEntry(ctx, zip, "content.opf", opf);
-        for (const auto* list : {&book.chapters, &book.others})
-            for (const mobibook::BookFile& f : *list)
-                AddEntry(ctx, zip, f.name.c_str(), f.data);
-        fz_close_zip_writer(ctx, zip);
-        packed = true;
-    }
-    fz_always(ctx)
-    {
-        fz_drop_zip_writer(ctx, zip);
-        fz_drop_output(ctx, out);
-    }
-    fz_catch(ctx)
-    {
-        reason = std::string("cannot assemble the book: ") + fz_caught_message(ctx);
-    }
-    bool ok = false;
-    if (packed) {
-        unsigned char* bytes = nullptr;
-        const size_t size = fz_buffer_storage(ctx, epub, &bytes);
-        ok = RunJob(Job{pdfPath, bytes, size, nullptr}, reason);
-    }
-    fz_drop_buffer(ctx, epub);
-    fz_drop_context(ctx);
-    return ok;
+    const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
+    std::vector<mobibook::BookFile> sheets;
+    for (const mobibook::BookFile& f : book.others)
+        if (f.mediaType == "text/css" && f.data.find("@import") != std::string::npos)
+            sheets.push_back({f.name, f.mediaType, cssimports::ResolveImports(f.data, book.others)});
+    return RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason);
 }
 
 bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason)
 {
-    return RunJob(Job{pdfPath, nullptr, 0, inputPath.c_str()}, reason);
+    return RunDocument(inputPath.c_str(), pdfPath, reason);
 }
 
 } // namespace booklayout

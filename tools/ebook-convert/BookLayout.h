@@ -16,7 +16,7 @@ constexpr float FontSize = 12.0f;
 constexpr float PageMargin = 36.0f;
 extern const char* const PageStyle;
 
-// Packs the decoded book as an EPUB in memory, lays it out and writes the PDF to `pdfPath`.
+// Lays the decoded book out with MuPDF, chapter by chapter, and writes the PDF to `pdfPath`.
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason);
 
 // Lays out a document that MuPDF opens itself (EPUB, FB2, XHTML, CBZ, PDF) and writes the PDF.

@@ -11,6 +11,7 @@
 #include "ChapterText.h"
 #include "CoverPage.h"
 #include "MobiBook.h"
+#include "StackGuard.h"
 
 #include <cerrno>
 #include <csignal>
@@ -28,6 +29,12 @@ enum ExitCode { ExitOk = 0, ExitUsage = 2, ExitInput = 3, ExitProtected = 4, Exi
 
 // The temporary PDF, removed if the process is told to stop before it is renamed.
 char g_tempPath[8192];
+
+void RemoveTemp()
+{
+    if (g_tempPath[0])
+        unlink(g_tempPath);
+}
 
 void RemoveTempAndExit(int sig)
 {
@@ -163,6 +170,7 @@ int main(int argc, char** argv)
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         signal(sig, RemoveTempAndExit);
     MakeTempPath(output);
+    stackguard::ExitOnStackOverflow(RemoveTemp, "the book's markup is nested too deeply to lay out");
 
     const bool written = isMobi ? booklayout::WriteBookPdf(book, g_tempPath, reason)
                                 : booklayout::WriteDocumentPdf(input, g_tempPath, reason);

@@ -1,0 +1,434 @@
+// The converter's layout of books that are long, many-chaptered, deeply nested or tabular, and
+// of style sheets that import others: the passes over the markup, and the PDF they give.
+#include "ChapterPieces.h"
+#include "CssImports.h"
+#include "XhtmlTags.h"
+#include "MobiWriter.h"
+#include "NestingLimit.h"
+#include "TableMarkup.h"
+#include "XhtmlAsHtml.h"
+#include "ToolRunner.h"
+
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
+
+QByteArray Mobi(const std::string& body, const std::string& head = {})
+{
+    mobiwrite::MobiBookSource book;
+    book.title = "Layout";
+    book.author = "Brindlework tests";
+    book.html = "<html><head><title>Layout</title>" + head + "</head><body>" + body + "</body></html>";
+    const std::string bytes = mobiwrite::WriteMobi(book);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// The deepest nesting of elements in markup, end tags matched by name.
+int Depth(const std::string& markup)
+{
+    std::vector<std::string> open;
+    size_t deepest = 0;
+    markuptags::Tag tag;
+    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
+        if (tag.selfClosing)
+            continue;
+        if (!tag.closing) {
+            open.push_back(tag.name);
+            deepest = std::max(deepest, open.size());
+        } else if (!open.empty() && open.back() == tag.name) {
+            open.pop_back();
+        }
+    }
+    return static_cast<int>(deepest);
+}
+
+// The words of a PDF with their page, right and bottom edges, as pdftotext -bbox gives them.
+struct Word {
+    int page;
+    double xMin;
+    double yMin;
+    double xMax;
+    double yMax;
+    QString text;
+};
+QList<Word> PdfWords(const QString& pdf)
+{
+    const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QList<Word> words;
+    int page = 0;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("<page ")))
+            ++page;
+        const QRegularExpressionMatch m = word.match(line);
+        if (m.hasMatch())
+            words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                          m.captured(4).toDouble(), m.captured(5)});
+    }
+    return words;
+}
+
+// ---- XHTML read as HTML ----------------------------------------------------------------
+
+TEST(XhtmlAsHtml, WritesSelfClosedElementsOutAndLineBreaksOnce)
+{
+    EXPECT_EQ(xhtmlashtml::ForHtmlParser("<p>a<br></br>b<br/>c<a id=\"x\" /><div class='e'/><img src=\"p.jpg\"/></p>"),
+              "<p>a<br>b<br/>c<a id=\"x\"></a><div class='e'></div><img src=\"p.jpg\"/></p>");
+    const std::string plain = "<p>Nothing to change <b>here</b>.</p>";
+    EXPECT_EQ(xhtmlashtml::ForHtmlParser(plain), plain);
+}
+
+// True when the first page of `pdf`, drawn at 72 dpi (a pixel per point), has a dark pixel in
+// the few points left of `word`, at half its height: the cell border before it.
+bool BorderLeftOf(const QString& pdf, const Word& word)
+{
+    TestFolder folder;
+    const QString prefix = folder / QStringLiteral("page");
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), pdf, prefix});
+    QFile f(prefix + QStringLiteral(".pgm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> header = f.read(15).split('\n'); // "P5\n432 576\n255\n"
+    const QList<QByteArray> size = header.value(1).split(' ');
+    const int width = size.value(0).toInt();
+    f.seek(header.value(0).size() + header.value(1).size() + header.value(2).size() + 3);
+    const QByteArray pixels = f.readAll();
+    const int y = static_cast<int>((word.yMin + word.yMax) / 2);
+    for (int x = static_cast<int>(word.xMin) - 5; x < static_cast<int>(word.xMin); ++x)
+        if (x >= 0 && static_cast<unsigned char>(pixels.at(y * width + x)) < 128)
+            return true;
+    return false;
+}
+
+// ---- Chapters in pieces -----------------------------------------------------------------
+
+std::string Chapter(const std::string& body)
+{
+    return "<html><head><title>T</title></head><body>" + body + "</body></html>";
+}
+
+TEST(ChapterPieces, CutsALongChapterOnlyBetweenBlocksAndReopensItsContainers)
+{
+    // One wrapper div around many paragraphs, and a list that must stay whole.
+    const std::string paragraph = "<p>Paragraph text that fills the piece, with a few more words.</p>";
+    const std::string list = "<ul>" + Repeat("<li>" + paragraph + "</li>", 600) + "</ul>";
+    const std::string body = "<div class=\"w\" style=\"margin:2em\">" + Repeat(paragraph, 1500) + list + "</div>";
+    std::vector<chapterpieces::Piece> pieces;
+    chapterpieces::AppendPieces(Chapter(body), pieces);
+
+    ASSERT_GT(pieces.size(), 2u);
+    std::string joined;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& m = pieces[i].markup;
+        EXPECT_EQ(pieces[i].newPage, i == 0);
+        EXPECT_EQ(m.rfind("<html><head><title>T</title></head><body>", 0), 0u);
+        EXPECT_EQ(m.substr(m.size() - 14), "</body></html>");
+        EXPECT_EQ(m.find("<p>Paragraph text that fills the piece, with a few more words.</li>"), std::string::npos);
+        size_t begin = 0, end = 0;
+        ASSERT_TRUE(markuptags::FindBody(m, begin, end));
+        std::string inner = m.substr(begin, end - begin);
+        // Every piece is whole: its elements close, inside the wrapper of the chapter.
+        EXPECT_EQ(inner.rfind("<div class=\"w\" style=\"margin:2em", 0), 0u) << inner.substr(0, 80);
+        EXPECT_EQ(inner.substr(inner.size() - 6), "</div>");
+        if (i > 0) {
+            EXPECT_NE(inner.find("margin-top:0"), std::string::npos);
+        }
+        joined += inner;
+    }
+    // The list is in one piece, and no paragraph is lost or doubled.
+    int lists = 0;
+    for (const auto& p : pieces)
+        lists += p.markup.find("<ul>") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lists, 1);
+    size_t count = 0;
+    for (size_t at = 0; (at = joined.find(paragraph, at)) != std::string::npos; at += paragraph.size())
+        ++count;
+    EXPECT_EQ(count, 2100u);
+}
+
+TEST(ChapterPieces, JoinsShortChaptersOfTheSameHeadWithAPageBreak)
+{
+    const std::string other = "<html><head><link rel=\"stylesheet\" href=\"flow00001.css\"/></head><body><p>C</p></body></html>";
+    const std::vector<chapterpieces::Piece> pieces =
+        chapterpieces::BookPieces({Chapter("<p>A</p>"), Chapter("<p>B</p>"), other, Chapter("<p>D</p>")});
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].markup, Chapter("<p>A</p><div style=\"page-break-before:always\"></div><p>B</p>"));
+    EXPECT_EQ(pieces[1].markup, other);
+    EXPECT_EQ(pieces[2].markup, Chapter("<p>D</p>"));
+    for (const auto& p : pieces)
+        EXPECT_TRUE(p.newPage);
+}
+
+// ---- Nesting ----------------------------------------------------------------------------
+
+struct NestingCase {
+    const char* name;
+    const char* open;
+    const char* close;
+    int levels;
+};
+
+void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Nested(const NestingCase& c)
+{
+    return "<p>Start of the book.</p>" + Repeat(c.open, c.levels) + "Deep text here." + Repeat(c.close, c.levels)
+         + "<p>End of the book.</p>";
+}
+
+class DeepNesting : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(DeepNesting, IsFlattenedBelowTheBoundWithItsTextKept)
+{
+    const std::string markup = Chapter(Nested(GetParam()));
+    const std::string flat = nestinglimit::Flatten(markup);
+    EXPECT_LE(Depth(flat), nestinglimit::MaxDepth);
+    EXPECT_NE(flat.find("Deep text here."), std::string::npos);
+}
+
+TEST_P(DeepNesting, ConvertsWithoutCrashingAndKeepsTheTextInOrder)
+{
+    TestFolder folder;
+    const QString book = folder.WriteFile(QStringLiteral("deep.mobi"), Mobi(Nested(GetParam())));
+    const QString pdf = folder / QStringLiteral("deep.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_FALSE(r.crashed);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    // In reading order, top to bottom, and within the right margin: indentation is bounded too.
+    double start = -1, deep = -1, end = -1;
+    for (const Word& w : PdfWords(pdf)) {
+        EXPECT_EQ(w.page, 1);
+        EXPECT_LE(w.xMax, 432.0 - 36.0) << w.text.toStdString();
+        if (w.text == QStringLiteral("Start"))
+            start = w.yMax;
+        else if (w.text == QStringLiteral("Deep"))
+            deep = w.yMax;
+        else if (w.text == QStringLiteral("End"))
+            end = w.yMax;
+    }
+    EXPECT_GT(start, 0);
+    EXPECT_GT(deep, start);
+    EXPECT_GT(end, deep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markup, DeepNesting,
+                         ::testing::Values(NestingCase{"lists", "<ul><li>", "</li></ul>", 5000},
+                                           NestingCase{"tables", "<table><tr><td>", "</td></tr></table>", 5000},
+                                           NestingCase{"divs", "<div>", "</div>", 10000},
+                                           NestingCase{"spans", "<span>", "</span>", 10000},
+                                           NestingCase{"bold", "<b>", "</b>", 10000},
+                                           NestingCase{"quotations", "<blockquote>", "</blockquote>", 10000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeepNesting, ImpliedEndTagsDoNotCountAsNesting)
+{
+    const std::string markup = Chapter(Repeat("<p>Paragraph", 500) + Repeat("<li>Item", 500));
+    EXPECT_EQ(nestinglimit::Flatten(markup), markup);
+}
+
+TEST(DeepNesting, ADocumentLaidOutAsItIsGivesAReasonInsteadOfACrash)
+{
+    // XHTML opened by the layout itself is not flattened: the stack runs out, and the converter
+    // says so in one line.
+    TestFolder folder;
+    const QString input = folder.WriteFile(
+        QStringLiteral("deep.html"),
+        QByteArray::fromStdString(Chapter(Nested(NestingCase{"divs", "<div>", "</div>", 10000}))));
+    const QString pdf = folder / QStringLiteral("deep.pdf");
+    const ToolResult r = RunTool(Converter, {input, pdf});
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, QByteArray("ebook-convert: the book's markup is nested too deeply to lay out\n"));
+    EXPECT_EQ(FilesIn(folder.Path(), QStringLiteral("*")), QStringList{QStringLiteral("deep.html")});
+}
+
+// ---- Tables -----------------------------------------------------------------------------
+
+struct TableCase {
+    const char* name;
+    const char* markup;
+    const char* expected; // a fragment of the rewritten markup
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class TableRewrite : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(TableRewrite, GivesMarkupThatIsLaidOutAsATable)
+{
+    const std::string out = tablemarkup::Rewrite(GetParam().markup);
+    EXPECT_NE(out.find(GetParam().expected), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, TableRewrite,
+    ::testing::Values(
+        TableCase{"display_block", "<table style=\"display:block; width:100%\"><tr><td>a</td></tr></table>",
+                  "<table style=\" width:100%\"><tr><td>a</td></tr></table>"},
+        TableCase{"display_none_kept", "<table style=\"display:none\"><tr><td>a</td></tr></table>",
+                  "<table style=\"display:none\">"},
+        TableCase{"border_attribute", "<table border=\"2\"><tr><td>a</td></tr></table>",
+                  "<table border=\"2\" style=\"border:2px solid\"><tr><td style=\"border:1px solid;padding:1px 3px\">"},
+        TableCase{"no_border", "<table border=\"0\"><tr><td>a</td></tr></table>",
+                  "<table border=\"0\"><tr><td>a</td></tr></table>"},
+        TableCase{"caption_first", "<p>x</p><table><tr><td>a</td></tr><caption>Tides</caption></table>",
+                  "<p>x</p><div style=\"text-align:center\">Tides</div><table><tr><td>a</td></tr></table>"},
+        TableCase{"inner_table", "<table><tr><td>a</td><td><table><tr><td>b</td><td>c</td></tr></table></td></tr></table>",
+                  "<td><span><span><span>b</span> <span>c</span> </span><br/></span></td>"},
+        TableCase{"blocks_in_cell", "<table><tr><td><p>one</p><p>two</p></td></tr></table>",
+                  "<td><span>one</span><br/><span>two</span><br/></td>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
+{
+    TestFolder folder;
+    const QString book = folder.WriteFile(
+        QStringLiteral("tables.mobi"),
+        Mobi("<p>Before the tables.</p>"
+             "<table style=\"display:block\"><tr><td>North cell</td><td>East cell</td></tr>"
+             "<tr><td>South cell</td><td>West cell</td></tr></table>"
+             "<table border=\"1\"><caption>Tide table</caption><tr><th>Hour</th><th>Height</th></tr>"
+             "<tr><td>Six</td><td>Two metres</td></tr></table>"
+             "<table border=\"1\"><tr><td>Outer one</td><td><table><tr><td>Inner one</td><td>Inner two</td></tr>"
+             "</table></td></tr></table>"
+             "<table class=\"blk\"><tr class=\"blk\"><td class=\"blk\">Ebb cell</td><td>Flood cell</td></tr></table>"
+             "<p>After the tables.</p>",
+             "<style>.blk { display: block; }</style>"));
+    const QString pdf = folder / QStringLiteral("tables.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    // -layout keeps the rows of a table as lines, cells left to right.
+    const ToolResult text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString lines = QString::fromUtf8(text.out).simplified();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Before the tables. North cell East cell South cell West cell Tide table "
+                                              "Hour Height Six Two metres Outer one Inner one Inner two Ebb cell Flood cell "
+                                              "After the tables.")))
+        << lines.toStdString();
+    // The border="1" table has its cell borders; the display:block one asked for none.
+    for (const Word& w : PdfWords(pdf)) {
+        if (w.text == QStringLiteral("Six") || w.text == QStringLiteral("Outer")) {
+            EXPECT_TRUE(BorderLeftOf(pdf, w)) << w.text.toStdString();
+        }
+        if (w.text == QStringLiteral("North") || w.text == QStringLiteral("Before")) {
+            EXPECT_FALSE(BorderLeftOf(pdf, w)) << w.text.toStdString();
+        }
+    }
+}
+
+// ---- Imported style sheets --------------------------------------------------------------
+
+struct ImportCase {
+    const char* name;
+    const char* css;
+    const char* expected;
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+
+class CssImport : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(CssImport, ResolvesWithinTheBookOnly)
+{
+    const std::vector<mobibook::BookFile> files = {
+        {"flow00002.css", "text/css", "@font-face { font-family: Gull; src: url(resource00003.ttf); }\nh1 { color: red; }"},
+        {"flow00003.css", "text/css", "@import url(flow00002.css);\np { margin: 0; }"},
+        {"flow00004.css", "text/css", "@import 'flow00004.css';\nem { color: blue; }"},
+        {"resource00003.ttf", "application/x-font-truetype", "not a style sheet"},
+    };
+    EXPECT_EQ(cssimports::ResolveImports(GetParam().css, files), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, CssImport,
+    ::testing::Values(
+        ImportCase{"kindle_flow", "@import url(kindle:flow:0002?mime=text/css);\nbody { x: y; }",
+                   "@font-face { font-family: Gull; src: url(resource00003.ttf); }\nh1 { color: red; }\n\nbody { x: y; }"},
+        ImportCase{"nested", "@import \"flow00003.css\";",
+                   "@font-face { font-family: Gull; src: url(resource00003.ttf); }\nh1 { color: red; }\n\np { margin: 0; }\n"},
+        ImportCase{"folder_in_url", "@import url('../Styles/flow00002.css') screen;",
+                   "@font-face { font-family: Gull; src: url(resource00003.ttf); }\nh1 { color: red; }\n"},
+        ImportCase{"outside_the_book", "@import url(http://example.com/a.css);@import url(/etc/passwd);p{}", "p{}"},
+        ImportCase{"not_a_sheet", "@import url(resource00003.ttf);p{}", "p{}"},
+        ImportCase{"missing", "@import url(flow00009.css);p{}", "p{}"},
+        ImportCase{"itself", "@import url(flow00004.css);", "\nem { color: blue; }\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CssImport, ResolvesInsideStyleElementsOfAChapter)
+{
+    const std::vector<mobibook::BookFile> files = {{"flow00002.css", "text/css", "h1 { color: red; }"}};
+    EXPECT_EQ(cssimports::ResolveStyleElements(
+                  "<html><head><style type=\"text/css\">@import url(kindle:flow:0002);</style></head>"
+                  "<body><p>@import is text here</p></body></html>",
+                  files),
+              "<html><head><style type=\"text/css\">h1 { color: red; }\n</style></head>"
+              "<body><p>@import is text here</p></body></html>");
+}
+
+// ---- Long books -------------------------------------------------------------------------
+
+TEST(LongBooks, AChapterWithoutPageBreaksFillsEveryPage)
+{
+    // Several pieces' worth of paragraphs in one chapter: they flow on from page to page.
+    std::string body;
+    for (int i = 1; i <= 2000; ++i)
+        body += "<p>Paragraph " + std::to_string(i) + " tells of the river and the ferry.</p>";
+    TestFolder folder;
+    const QString book = folder.WriteFile(QStringLiteral("long.mobi"), Mobi(body));
+    const QString pdf = folder / QStringLiteral("long.pdf");
+    ASSERT_EQ(RunTool(Converter, {book, pdf}).exitCode, 0);
+
+    const QList<Word> words = PdfWords(pdf);
+    const int pages = PdfPageCount(pdf);
+    ASSERT_GT(pages, 3);
+    QList<double> lowest(pages + 1, 0.0);
+    int expected = 1;
+    for (int i = 0; i < words.size(); ++i) {
+        lowest[words[i].page] = std::max(lowest[words[i].page], words[i].yMax);
+        if (words[i].text == QStringLiteral("Paragraph") && i + 1 < words.size()) {
+            ASSERT_EQ(words[i + 1].text.toInt(), expected) << "on page " << words[i].page;
+            ++expected;
+        }
+    }
+    EXPECT_EQ(expected, 2001);
+    // No page ends early: each but the last is filled to within two lines of the bottom margin.
+    for (int page = 1; page < pages; ++page)
+        EXPECT_GT(lowest[page], 576.0 - 36.0 - 2 * 18.0) << "page " << page;
+}
+
+TEST(LongBooks, EachOfManyChaptersStartsAPage)
+{
+    std::string body;
+    for (int c = 1; c <= 300; ++c)
+        body += (c > 1 ? "<mbp:pagebreak/>" : "") + std::string("<h2>Chapter ") + std::to_string(c) + "</h2><p>It begins.</p>";
+    TestFolder folder;
+    const QString book = folder.WriteFile(QStringLiteral("chapters.mobi"), Mobi(body));
+    const QString pdf = folder / QStringLiteral("chapters.pdf");
+    ASSERT_EQ(RunTool(Converter, {book, pdf}).exitCode, 0);
+    ASSERT_EQ(PdfPageCount(pdf), 300);
+    const QStringList pages = PdfText(pdf).split(QChar(0x0C));
+    for (int c = 1; c <= 300; ++c)
+        ASSERT_TRUE(pages[c - 1].trimmed().startsWith(QStringLiteral("Chapter %1\n").arg(c))) << pages[c - 1].toStdString();
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "NestingLimit.h"
+
+#include "XhtmlTags.h"
+
+#include <vector>
+
+namespace nestinglimit {
+
+namespace {
+
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+// True when a start tag `name` ends the open element `open` without its end tag.
+bool ImpliesEnd(const std::string& name, const std::string& open)
+{
+    if (open == "p")
+        return IsOneOf(name, {"p", "div", "ul", "ol", "dl", "table", "blockquote", "pre", "h1", "h2", "h3", "h4",
+                              "h5", "h6", "hr", "section", "article", "center", "address", "figure"});
+    if (open == "li")
+        return name == "li";
+    if (open == "dt" || open == "dd")
+        return name == "dt" || name == "dd";
+    if (open == "td" || open == "th")
+        return IsOneOf(name, {"td", "th", "tr", "tbody", "thead", "tfoot"});
+    if (open == "tr")
+        return IsOneOf(name, {"tr", "tbody", "thead", "tfoot"});
+    if (open == "option")
+        return name == "option";
+    return false;
+}
+
+const char* const NoIndent = "margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0";
+
+bool Indents(const std::string& name)
+{
+    return IsOneOf(name, {"ul", "ol", "dl", "dd", "blockquote", "menu", "dir", "figure"});
+}
+
+struct Open {
+    std::string name;
+    bool kept;
+    bool indents; // kept, and one of the elements that indent
+};
+
+} // namespace
+
+std::string Flatten(const std::string& markup)
+{
+    std::vector<Open> open;
+    int depth = 0;   // elements kept and open
+    int indents = 0; // of those, lists and quotations
+    std::string out;
+    size_t copied = 0;
+    auto dropTag = [&](const markuptags::Tag& tag) {
+        out.append(markup, copied, tag.begin - copied);
+        copied = tag.end;
+    };
+    markuptags::Tag tag;
+    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
+        if (tag.selfClosing)
+            continue;
+        if (!tag.closing) {
+            while (!open.empty() && ImpliesEnd(tag.name, open.back().name)) {
+                depth -= open.back().kept ? 1 : 0;
+                indents -= open.back().indents ? 1 : 0;
+                open.pop_back();
+            }
+            const bool kept = depth < MaxDepth;
+            if (!kept) {
+                dropTag(tag);
+            } else if (depth >= IndentDepth || indents >= IndentLevels) {
+                dropTag(tag);
+                out += markuptags::WithStyle(markup.substr(tag.begin, tag.end - tag.begin), NoIndent);
+            }
+            open.push_back({tag.name, kept, kept && Indents(tag.name)});
+            depth += kept ? 1 : 0;
+            indents += open.back().indents ? 1 : 0;
+            continue;
+        }
+        size_t match = open.size();
+        while (match > 0 && open[match - 1].name != tag.name)
+            --match;
+        if (match == 0)
+            continue; // a stray end tag: the parser ignores it
+        if (!open[match - 1].kept)
+            dropTag(tag);
+        for (size_t i = match - 1; i < open.size(); ++i) {
+            depth -= open[i].kept ? 1 : 0;
+            indents -= open[i].indents ? 1 : 0;
+        }
+        open.resize(match - 1);
+    }
+    if (copied == 0)
+        return markup;
+    out.append(markup, copied, std::string::npos);
+    return out;
+}
+
+} // namespace nestinglimit
