@@ -1,5 +1,7 @@
 #include "BookLayout.h"
 
+#include "CjkFont.h"
+
 #include <mupdf/fitz.h>
 
 #include "ChapterPieces.h"
@@ -23,6 +25,8 @@ const char* const PageStyle =
     // a generic family (serif, monospace) is looked up again for every element.
     "body { font-family: \"Charis SIL\", serif; }\n"
     "pre, code, tt, kbd, samp { font-family: Courier, monospace; }\n"
+    // Preformatted text keeps its line breaks and spaces, and wraps at the margin.
+    "pre { white-space: pre-wrap !important; }\n"
     // Tables stay tables whatever display the book's style sheets give their parts: MuPDF
     // places the cells of a table shown as a block in a pile at its corner. (Inline styles
     // weigh more than these; the markup passes take display out of those.)
@@ -72,6 +76,7 @@ bool RunDocument(const char* inputPath, const char* pdfPath, std::string& reason
     fz_try(ctx)
     {
         fz_register_document_handlers(ctx);
+        cjkfont::UseForLayout(ctx);
         fz_set_user_css(ctx, PageStyle);
         fz_set_use_document_css(ctx, 1);
         doc = fz_open_document(ctx, inputPath);
@@ -151,6 +156,7 @@ bool RunStories(const StoryJob& job, std::string& reason)
     fz_var(empty);
     fz_try(ctx)
     {
+        cjkfont::UseForLayout(ctx);
         fz_set_use_document_css(ctx, 1);
         archive = fz_new_tree_archive(ctx, nullptr);
         for (const mobibook::BookFile& f : *job.others)

@@ -8,6 +8,7 @@
 
 #include "BookLayout.h"
 #include "BookPictures.h"
+#include "ChapterText.h"
 #include "CoverPage.h"
 #include "MobiBook.h"
 #include "StackGuard.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv)
         munmap(const_cast<unsigned char*>(data), file.size);
         if (status != mobibook::Status::Ok)
             Fail(status == mobibook::Status::Protected ? ExitProtected : ExitInput, reason);
+        chaptertext::PrepareChapters(book);
         // A picture that cannot be decoded costs only itself, never the book.
         for (const std::string& warning : bookpictures::FitPictures(book))
             fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());

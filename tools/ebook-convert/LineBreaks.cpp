@@ -1,0 +1,413 @@
+#include "LineBreaks.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
+namespace linebreaks {
+
+namespace {
+
+// Written as character references, so that the markup's own encoding does not matter.
+const char ZeroWidthSpace[] = "&#x200B;";
+const char SoftHyphen[] = "&#xAD;";
+
+// What a unit of a stretch holds besides a code point: an inline tag or a comment, which the
+// text flows through, or a byte that is not UTF-8 (or a named entity other than &shy; and
+// &nbsp;), which counts as a character.
+constexpr UChar32 Markup = -2;
+constexpr UChar32 Unknown = -1;
+
+// One character of text, or one inline tag or comment, and its bytes in the markup.
+struct Unit {
+    size_t begin;
+    size_t end;
+    UChar32 c;
+};
+
+// Where the layout may break a line: at a word boundary found by the dictionary, inside a long
+// word of letters (drawn with a hyphen when the line breaks there), inside any other long run.
+enum Break : char { NoBreak = 0, WordBoundary, LongWord, LongRun };
+
+bool IsSpace(UChar32 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Characters after which the layout may already break a line: zero-width space, soft hyphen,
+// hyphens and the other break-after characters of the Unicode line-breaking rules.
+bool IsBreakCharacter(UChar32 c)
+{
+    if (c == 0x200B || c == 0xAD)
+        return true;
+    if (c < 0x20)
+        return false;
+    const int lineBreak = u_getIntPropertyValue(c, UCHAR_LINE_BREAK);
+    return lineBreak == U_LB_HYPHEN || lineBreak == U_LB_BREAK_AFTER;
+}
+
+// Scripts written without spaces between words, whose boundaries need a dictionary.
+bool IsDictionaryScript(UChar32 c)
+{
+    if (c < 0x0E00)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    return script == USCRIPT_THAI || script == USCRIPT_LAO || script == USCRIPT_KHMER || script == USCRIPT_MYANMAR;
+}
+
+// Ideographs and kana: the layout breaks lines between them by itself.
+bool IsIdeographic(UChar32 c)
+{
+    return c >= 0x2E80 && u_getIntPropertyValue(c, UCHAR_LINE_BREAK) == U_LB_IDEOGRAPHIC;
+}
+
+// A mark, joiner or variation selector belongs to the character before it.
+bool JoinsPrevious(UChar32 c)
+{
+    if (c < 0x300)
+        return false;
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK
+           || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// Whether a break may go before character `i`: not before the first character, a tag, a mark
+// or a joined character, and not after a zero-width joiner.
+bool MayBreakBefore(const std::vector<Unit>& units, size_t i)
+{
+    if (units[i].c == Markup || JoinsPrevious(units[i].c))
+        return false;
+    size_t previous = i;
+    while (previous > 0 && units[previous - 1].c == Markup)
+        --previous;
+    return previous > 0 && units[previous - 1].c != 0x200D;
+}
+
+bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
+{
+    const size_t n = strlen(prefix);
+    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
+}
+
+// The end (one past the last byte) of the tag, comment or CDATA section that starts at `lt`,
+// looking no further than `to`; npos when the '<' is text, as an HTML parser reads a '<'
+// followed by anything but a name, '/', '!' or '?', or one that nothing closes.
+size_t MarkupEnd(const std::string& markup, size_t lt, size_t to)
+{
+    const char next = lt + 1 < to ? markup[lt + 1] : '\0';
+    if (!isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?')
+        return std::string::npos;
+    if (next == '!' && (StartsWithNoCase(markup, lt, "<!--") || StartsWithNoCase(markup, lt, "<![CDATA["))) {
+        const size_t end = markup.find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
+        return end == std::string::npos || end + 3 > to ? std::string::npos : end + 3;
+    }
+    char quote = 0;
+    for (size_t i = lt + 1; i < to; ++i) {
+        const char c = markup[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string TagName(const std::string& markup, size_t lt, size_t end)
+{
+    size_t i = lt + 1;
+    if (i < end && markup[i] == '/')
+        ++i;
+    std::string name;
+    while (i < end && (isalnum(static_cast<unsigned char>(markup[i])) || markup[i] == ':' || markup[i] == '-'))
+        name += static_cast<char>(tolower(static_cast<unsigned char>(markup[i++])));
+    return name;
+}
+
+// Elements that end a stretch of text: blocks, line breaks and pictures. Inline elements (a
+// highlighted name inside a line of code, an italic syllable) do not.
+bool EndsStretch(const std::string& name)
+{
+    static const std::string_view names[] = { // sorted
+        "address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "div",
+        "dl", "dt", "figcaption", "figure", "footer", "h1", "h2", "h3", "h4", "h5", "h6", "head",
+        "header", "hr", "html", "img", "li", "mbp:pagebreak", "ol", "p", "pre", "script", "section",
+        "style", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul"};
+    return !name.empty() && std::binary_search(std::begin(names), std::end(names), std::string_view(name));
+}
+
+// Where "</name" next starts at or after `from`, or the end of the markup.
+size_t FindClosingTag(const std::string& markup, size_t from, const std::string& name)
+{
+    const std::string closing = "</" + name;
+    for (size_t at = markup.find("</", from); at != std::string::npos; at = markup.find("</", at + 2))
+        if (StartsWithNoCase(markup, at, closing.c_str()))
+            return at;
+    return markup.size();
+}
+
+// The length of the entity at `at` (up to and with its ';'), or 0 when none starts there.
+size_t EntityLength(const std::string& text, size_t at, size_t end)
+{
+    for (size_t i = at + 1; i < end && i < at + 12; ++i) {
+        if (text[i] == ';')
+            return i > at + 1 ? i - at + 1 : 0;
+        if (!isalnum(static_cast<unsigned char>(text[i])) && text[i] != '#')
+            return 0;
+    }
+    return 0;
+}
+
+UChar32 EntityCodePoint(const std::string& text, size_t at, size_t length)
+{
+    const std::string name = text.substr(at + 1, length - 2);
+    if (name.size() > 1 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const long value = strtol(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
+        return value > 0 && value <= 0x10FFFF ? static_cast<UChar32>(value) : Unknown;
+    }
+    if (name == "shy")
+        return 0xAD;
+    if (name == "nbsp")
+        return 0xA0;
+    return Unknown;
+}
+
+std::vector<Unit> Decode(const std::string& text, size_t from, size_t to)
+{
+    std::vector<Unit> units;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t i = from;
+    while (i < to) {
+        const size_t begin = i;
+        if (text[i] == '<') {
+            const size_t end = MarkupEnd(text, i, to);
+            if (end != std::string::npos) {
+                units.push_back({begin, end, Markup});
+                i = end;
+                continue;
+            }
+        }
+        if (text[i] == '&') {
+            const size_t length = EntityLength(text, i, to);
+            if (length) {
+                units.push_back({begin, i + length, EntityCodePoint(text, i, length)});
+                i += length;
+                continue;
+            }
+        }
+        UChar32 c = Unknown;
+        U8_NEXT(bytes, i, to, c);
+        units.push_back({begin, i, c < 0 ? Unknown : c});
+    }
+    return units;
+}
+
+// Text whose characters (tags not counted) run more than RunLimit without a space or hyphen,
+// or that holds a lead byte of Thai, Lao, Khmer or Myanmar, goes through the full look; all
+// other text is copied as it is.
+bool MayNeedBreaks(const std::string& text, size_t from, size_t to)
+{
+    size_t run = 0;
+    for (size_t i = from; i < to; ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b == '<') {
+            const size_t end = MarkupEnd(text, i, to);
+            if (end != std::string::npos) {
+                i = end - 1;
+                continue;
+            }
+        }
+        if (b == 0xE0 || b == 0xE1 || b == 0xEA)
+            return true;
+        if (isspace(b) || b == '-')
+            run = 0;
+        else if ((b & 0xC0) != 0x80 && ++run > RunLimit)
+            return true;
+    }
+    return false;
+}
+
+class Breaker {
+public:
+    std::string Run(const std::string& markup);
+
+private:
+    void AddStretch(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out);
+    void MarkWordBoundaries(const std::vector<Unit>& units, size_t from, size_t to, std::vector<Break>& breaks);
+    static void MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& breaks);
+
+    std::unique_ptr<icu::BreakIterator> lines_;
+    bool linesFailed_ = false;
+};
+
+// The markup is cut into stretches at the elements that end a line of text; each stretch, with
+// the inline elements in it, is looked at as a whole.
+std::string Breaker::Run(const std::string& markup)
+{
+    std::string out;
+    out.reserve(markup.size() + markup.size() / 32);
+    int preDepth = 0;
+    size_t stretch = 0; // where the current stretch began
+    size_t pos = 0;
+    for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', pos)) {
+        const size_t end = MarkupEnd(markup, lt, markup.size());
+        pos = end == std::string::npos ? lt + 1 : end;
+        const std::string name = end == std::string::npos ? std::string() : TagName(markup, lt, end);
+        if (!EndsStretch(name))
+            continue;
+        AddStretch(markup, stretch, lt, preDepth > 0, out);
+        out.append(markup, lt, end - lt);
+        const bool closing = markup[lt + 1] == '/';
+        const bool empty = markup[end - 2] == '/';
+        if (!closing && !empty && (name == "head" || name == "script" || name == "style")) {
+            const size_t close = FindClosingTag(markup, end, name);
+            out.append(markup, end, close - end);
+            pos = close;
+        } else if (name == "pre" && !empty) {
+            preDepth += closing ? (preDepth > 0 ? -1 : 0) : 1;
+        }
+        stretch = pos;
+    }
+    AddStretch(markup, stretch, markup.size(), preDepth > 0, out);
+    return out;
+}
+
+void Breaker::AddStretch(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out)
+{
+    if (!MayNeedBreaks(markup, from, to)) {
+        out.append(markup, from, to - from);
+        return;
+    }
+    const std::vector<Unit> units = Decode(markup, from, to);
+    std::vector<Break> breaks(units.size(), NoBreak);
+    for (size_t i = 0; i < units.size();) {
+        if (!IsDictionaryScript(units[i].c)) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < units.size()
+               && (IsDictionaryScript(units[end].c) || JoinsPrevious(units[end].c) || units[end].c == Markup))
+            ++end;
+        MarkWordBoundaries(units, i, end, breaks);
+        i = end;
+    }
+    MarkLongRuns(units, breaks);
+
+    size_t pos = from;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (breaks[i] == NoBreak)
+            continue;
+        out.append(markup, pos, units[i].begin - pos);
+        out += breaks[i] == LongWord && !preformatted ? SoftHyphen : ZeroWidthSpace;
+        pos = units[i].begin;
+    }
+    out.append(markup, pos, to - pos);
+}
+
+void Breaker::MarkWordBoundaries(const std::vector<Unit>& units, size_t from, size_t to, std::vector<Break>& breaks)
+{
+    if (!lines_ && !linesFailed_) {
+        UErrorCode status = U_ZERO_ERROR;
+        lines_.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            lines_.reset();
+        linesFailed_ = !lines_;
+    }
+    if (!lines_)
+        return; // without ICU's data the long-run breaks still keep the text on the page
+    icu::UnicodeString text;
+    std::vector<int32_t> starts;  // where each character starts in `text`
+    std::vector<size_t> indexes; // and which unit it is (tags are left out of `text`)
+    for (size_t i = from; i < to; ++i) {
+        if (units[i].c == Markup)
+            continue;
+        starts.push_back(text.length());
+        indexes.push_back(i);
+        text.append(units[i].c);
+    }
+    lines_->setText(text);
+    for (int32_t b = lines_->next(); b != icu::BreakIterator::DONE && b < text.length(); b = lines_->next()) {
+        const auto at = std::lower_bound(starts.begin(), starts.end(), b);
+        if (at == starts.end() || *at != b)
+            continue;
+        const size_t i = indexes[static_cast<size_t>(at - starts.begin())];
+        if (MayBreakBefore(units, i))
+            breaks[i] = WordBoundary;
+    }
+}
+
+// Cuts every piece of text without a break opportunity that is longer than RunLimit characters
+// (WordLimit for a word of letters) into pieces of RunPiece characters; tags inside a piece
+// are not counted. A long word of letters is hyphenated there.
+void Breaker::MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& breaks)
+{
+    size_t start = 0;
+    auto finish = [&](size_t end) {
+        size_t length = 0;
+        bool letters = true;
+        size_t firstLetter = end, lastLetter = start;
+        for (size_t i = start; i < end; ++i) {
+            if (units[i].c == Markup)
+                continue;
+            ++length;
+            if (u_isalpha(units[i].c)) {
+                firstLetter = std::min(firstLetter, i);
+                lastLetter = i;
+            }
+        }
+        // A word: letters, with punctuation only before the first or after the last.
+        for (size_t i = firstLetter; i < lastLetter && letters; ++i)
+            letters = units[i].c == Markup || u_isalpha(units[i].c) || JoinsPrevious(units[i].c);
+        const bool word = firstLetter < end && letters;
+        if (length <= (word ? WordLimit : RunLimit))
+            return;
+        size_t counted = 0;
+        for (size_t i = start; i < end; ++i) {
+            if (units[i].c == Markup)
+                continue;
+            if (counted >= RunPiece && MayBreakBefore(units, i)) {
+                breaks[i] = word ? LongWord : LongRun;
+                counted = 0;
+            }
+            ++counted;
+        }
+    };
+    for (size_t i = 0; i < units.size(); ++i) {
+        const UChar32 c = units[i].c;
+        if (IsSpace(c) || IsIdeographic(c)) {
+            finish(i);
+            start = i + 1;
+        } else if (IsBreakCharacter(c)) {
+            finish(i + 1);
+            start = i + 1;
+        } else if (breaks[i] != NoBreak) {
+            finish(i);
+            start = i;
+        }
+    }
+    finish(units.size());
+}
+
+} // namespace
+
+std::string AddLineBreaks(const std::string& markup)
+{
+    static Breaker breaker; // one line breaker for all chapters: ICU's is costly to make
+    return breaker.Run(markup);
+}
+
+} // namespace linebreaks

@@ -1,0 +1,86 @@
+#include "WhiteSpace.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+namespace whitespace {
+
+namespace {
+
+bool IsNameCharacter(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+
+// Rewrites the white-space declarations of css[from, to) into `out`.
+void RewriteRange(const std::string& css, size_t from, size_t to, std::string& out)
+{
+    static const char property[] = "white-space";
+    const size_t n = sizeof property - 1;
+    size_t pos = from;
+    for (size_t at = from; at + n <= to; ++at) {
+        if (strncasecmp(css.c_str() + at, property, n) != 0 || (at > from && IsNameCharacter(css[at - 1])))
+            continue;
+        size_t i = at + n;
+        while (i < to && isspace(static_cast<unsigned char>(css[i])))
+            ++i;
+        if (i >= to || css[i] != ':')
+            continue;
+        ++i;
+        while (i < to && isspace(static_cast<unsigned char>(css[i])))
+            ++i;
+        size_t end = i;
+        while (end < to && IsNameCharacter(css[end]))
+            ++end;
+        const std::string value = css.substr(i, end - i);
+        const char* replacement = strcasecmp(value.c_str(), "pre") == 0      ? "pre-wrap"
+                                  : strcasecmp(value.c_str(), "nowrap") == 0 ? "normal"
+                                                                             : nullptr;
+        if (!replacement)
+            continue;
+        out.append(css, pos, i - pos);
+        out += replacement;
+        pos = end;
+        at = end - 1;
+    }
+    out.append(css, pos, to - pos);
+}
+
+} // namespace
+
+std::string WrappingStyleSheet(const std::string& css)
+{
+    std::string out;
+    out.reserve(css.size() + 64);
+    RewriteRange(css, 0, css.size(), out);
+    return out;
+}
+
+std::string WrappingStyleElements(const std::string& markup)
+{
+    std::string out;
+    size_t pos = 0;
+    for (size_t at = markup.find('<'); at != std::string::npos; at = markup.find('<', at + 1)) {
+        if (strncasecmp(markup.c_str() + at, "<style", 6) != 0 || IsNameCharacter(markup[at + 6]))
+            continue;
+        const size_t open = markup.find('>', at);
+        if (open == std::string::npos)
+            break;
+        size_t close = open + 1;
+        while ((close = markup.find("</", close)) != std::string::npos
+               && strncasecmp(markup.c_str() + close, "</style", 7) != 0)
+            close += 2;
+        if (close == std::string::npos)
+            close = markup.size();
+        if (out.empty())
+            out.reserve(markup.size() + 64);
+        out.append(markup, pos, open + 1 - pos);
+        RewriteRange(markup, open + 1, close, out);
+        pos = close;
+        at = close == markup.size() ? close - 1 : close;
+    }
+    if (pos == 0)
+        return markup;
+    out.append(markup, pos, std::string::npos);
+    return out;
+}
+
+} // namespace whitespace
