@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QTimer>
 
@@ -12,6 +13,12 @@ int main(int argc, char** argv)
     const CommandLine command = ParseCommandLine(argc, argv);
     if (command.ExitStatus)
         return *command.ExitStatus;
+    // The batch command starts no window and needs no display.
+    if (command.Convert) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Brindlework"));
+        return BatchConvert(command.Batch, command.Paths);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlework"));

@@ -5,6 +5,7 @@
 #include "app/OptionButton.h"
 #include "app/ProgressBar.h"
 #include "convert/ConversionRun.h"
+#include "convert/ImageOptions.h"
 #include "filelist/ListView.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
@@ -63,6 +64,7 @@ void Form1::PushButton2_Click()
         SetMousePointer(pointer::Busy);
         DoEvents();
         ProgressBar1->SetText(QStringLiteral("Processing.. please wait patiently.."));
+        UseImageSettings();
     });
     WindowRun host(*this);
     outcome = ConvertBooks(host, destination, r);
