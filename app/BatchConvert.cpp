@@ -9,10 +9,10 @@
 #include "util/Main.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
