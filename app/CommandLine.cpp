@@ -16,20 +16,20 @@ struct Option {
     const char* longName;
     const char* argument;
     const char* help;
-    void (*apply)(CommandLine& command, const QString& value);
+    void (*apply)(ParsedCommandLine& command, const QString& value);
 };
 
 void Print(std::FILE* to, const QString& text) { std::fputs(text.toLocal8Bit().constData(), to); }
 
 // Notes an option that only goes with --convert.
-void BatchOnly(CommandLine& command, const char* name)
+void BatchOnly(ParsedCommandLine& command, const char* name)
 {
     if (command.BatchOnlyOption.isEmpty())
         command.BatchOnlyOption = QLatin1String(name);
 }
 
 // The number `value` holds within its range, or nothing with the refusal noted.
-std::optional<int> Within(CommandLine& command, const char* name, const QString& value, int lowest, int highest)
+std::optional<int> Within(ParsedCommandLine& command, const char* name, const QString& value, int lowest, int highest)
 {
     BatchOnly(command, name);
     const std::optional<int> number = NumberWithin(value, lowest, highest);
@@ -44,44 +44,44 @@ std::optional<int> Within(CommandLine& command, const char* name, const QString&
 
 const Option options[] = {
     {"-h", "--help", nullptr, "show this help and exit",
-     [](CommandLine& command, const QString&) {
+     [](ParsedCommandLine& command, const QString&) {
          Print(stdout, Usage());
          command.ExitStatus = 0;
      }},
     {nullptr, "--version", nullptr, "show the version and exit",
-     [](CommandLine& command, const QString&) {
+     [](ParsedCommandLine& command, const QString&) {
          Print(stdout, QStringLiteral("brindlework " BRINDLE_VERSION "\n"));
          command.ExitStatus = 0;
      }},
     {nullptr, "--convert", nullptr, "convert the books without a window (see above)",
-     [](CommandLine& command, const QString&) { command.Convert = true; }},
+     [](ParsedCommandLine& command, const QString&) { command.Convert = true; }},
     {nullptr, "--to", "DIR", "put the images into DIR (made if missing)",
-     [](CommandLine& command, const QString& value) {
+     [](ParsedCommandLine& command, const QString& value) {
          BatchOnly(command, "--to");
          if (value.isEmpty())
              command.Refusal = QStringLiteral("--to needs a folder");
          command.Batch.To = QDir::cleanPath(QDir::current().absoluteFilePath(value));
      }},
     {nullptr, "--beside", nullptr, "put the images beside each book",
-     [](CommandLine& command, const QString&) {
+     [](ParsedCommandLine& command, const QString&) {
          BatchOnly(command, "--beside");
          command.Batch.Beside = true;
      }},
     {nullptr, "--folder-per-book", nullptr, "put each book's images in a folder named after it",
-     [](CommandLine& command, const QString&) {
+     [](ParsedCommandLine& command, const QString&) {
          BatchOnly(command, "--folder-per-book");
          command.Batch.FolderPerBook = true;
      }},
     {nullptr, "--dpi", "N", "render pages at N dots per inch, 36 to 600 (150)",
-     [](CommandLine& command, const QString& value) {
+     [](ParsedCommandLine& command, const QString& value) {
          command.Batch.Dpi = Within(command, "--dpi", value, LowestPageDpi, HighestPageDpi);
      }},
     {nullptr, "--quality", "N", "write JPEG images of quality N, 1 to 100 (85)",
-     [](CommandLine& command, const QString& value) {
+     [](ParsedCommandLine& command, const QString& value) {
          command.Batch.Quality = Within(command, "--quality", value, LowestJpegQuality, HighestJpegQuality);
      }},
     {nullptr, "--cbz", nullptr, "pack each book's images into <name>.cbz",
-     [](CommandLine& command, const QString&) {
+     [](ParsedCommandLine& command, const QString&) {
          BatchOnly(command, "--cbz");
          command.Batch.Cbz = true;
      }},
@@ -96,10 +96,10 @@ const Option* FindOption(const QString& name)
     return nullptr;
 }
 
-CommandLine Refuse(const QString& complaint)
+ParsedCommandLine Refuse(const QString& complaint)
 {
     Print(stderr, QStringLiteral("brindlework: %1\n").arg(complaint) + Usage());
-    CommandLine command;
+    ParsedCommandLine command;
     command.ExitStatus = 2;
     return command;
 }
@@ -130,9 +130,9 @@ QString Usage()
     return text;
 }
 
-CommandLine ParseCommandLine(int argc, char** argv)
+ParsedCommandLine ParseCommandLine(int argc, char** argv)
 {
-    CommandLine command;
+    ParsedCommandLine command;
     bool optionsEnded = false;
     for (int i = 1; i < argc && !command.ExitStatus; ++i) {
         const QString arg = QFile::decodeName(argv[i]);

@@ -8,7 +8,10 @@
 
 #include <optional>
 
-struct CommandLine {
+// What the command line asks for. Not named CommandLine: platform/Process.h has a class of that
+// name, and two classes of one name in one program share their inline member functions (the
+// linker keeps one destructor for both).
+struct ParsedCommandLine {
     // FILE and FOLDER arguments in the order given, made absolute; they are listed at start as a
     // drop lists them. Names that are not valid in the platform's encoding are left out.
     QStringList Paths;
@@ -28,7 +31,7 @@ struct CommandLine {
 // with 2. "--" ends the options: every later argument is a FILE or FOLDER. The batch command's
 // options are checked here too: a value out of range, --to with --beside, a batch option without
 // --convert, or --convert without a FILE or FOLDER is refused the same way, with 2.
-CommandLine ParseCommandLine(int argc, char** argv);
+ParsedCommandLine ParseCommandLine(int argc, char** argv);
 
 // The usage text that --help prints.
 QString Usage();

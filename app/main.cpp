@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     // Read first: --help and --version need no display.
-    const CommandLine command = ParseCommandLine(argc, argv);
+    const ParsedCommandLine command = ParseCommandLine(argc, argv);
     if (command.ExitStatus)
         return *command.ExitStatus;
     // The batch command starts no window and needs no display.

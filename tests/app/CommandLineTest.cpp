@@ -10,7 +10,7 @@
 
 namespace {
 
-CommandLine Parse(std::vector<const char*> args)
+ParsedCommandLine Parse(std::vector<const char*> args)
 {
     args.insert(args.begin(), "brindlework");
     return ParseCommandLine(static_cast<int>(args.size()), const_cast<char**>(args.data()));
@@ -41,7 +41,7 @@ TEST(CommandLine, OptionsAndArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
-        const CommandLine command = Parse(c.args);
+        const ParsedCommandLine command = Parse(c.args);
         EXPECT_EQ(command.ExitStatus, c.exitStatus);
         if (!c.exitStatus) {
             EXPECT_EQ(command.Paths, c.paths);
@@ -97,7 +97,7 @@ TEST(BatchCommandLine, GoodCommandLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
-        const CommandLine command = Parse(c.args);
+        const ParsedCommandLine command = Parse(c.args);
         EXPECT_EQ(command.ExitStatus, std::nullopt);
         EXPECT_TRUE(command.Convert);
         EXPECT_EQ(command.Batch.To, c.to);
