@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <zip.h>
 
 namespace {
@@ -163,6 +164,30 @@ TEST_F(BatchConvert, OneBookOfTwoFailingEndsWithOne)
                                                   QRegularExpression::MultilineOption)))
         << r.out.toStdString();
     EXPECT_EQ(FilesBelow(out.Path()), QStringList{QStringLiteral("Gull Point Light.cbz")});
+}
+
+TEST_F(BatchConvert, InterruptedRunRemovesItsRunFolder)
+{
+    QStringList many;
+    for (int k = 1; k <= 20; ++k) {
+        many.append(books / QStringLiteral("book%1.mobi").arg(k));
+        ASSERT_TRUE(QFile::copy(sample, many.back()));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("TEMP"), work.Path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(out.Path());
+    p.start(QStringLiteral(BRINDLEWORK), QStringList{QStringLiteral("--convert")} + many);
+    // Interrupted once the first book is done, with the run well under way.
+    ASSERT_TRUE(p.waitForReadyRead(120000));
+    ASSERT_TRUE(p.readLine().startsWith("OK "));
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(p.readAllStandardOutput().contains("book20"));
+    EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(BatchConvert, MissingPathsAndBooklessFolders)
