@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Form1.h"
+#include "convert/ImageOptions.h"
 
 #include <QDir>
 
@@ -15,21 +16,74 @@ struct Option {
     const char* longName;
     const char* argument;
     const char* help;
-    void (*apply)(CommandLine& command, const QString& value);
+    void (*apply)(ParsedCommandLine& command, const QString& value);
 };
 
 void Print(std::FILE* to, const QString& text) { std::fputs(text.toLocal8Bit().constData(), to); }
 
+// Notes an option that only goes with --convert.
+void BatchOnly(ParsedCommandLine& command, const char* name)
+{
+    if (command.BatchOnlyOption.isEmpty())
+        command.BatchOnlyOption = QLatin1String(name);
+}
+
+// The number `value` holds within its range, or nothing with the refusal noted.
+std::optional<int> Within(ParsedCommandLine& command, const char* name, const QString& value, int lowest, int highest)
+{
+    BatchOnly(command, name);
+    const std::optional<int> number = NumberWithin(value, lowest, highest);
+    if (!number)
+        command.Refusal = QStringLiteral("%1 takes a whole number from %2 to %3, not '%4'")
+                              .arg(QLatin1String(name))
+                              .arg(lowest)
+                              .arg(highest)
+                              .arg(value);
+    return number;
+}
+
 const Option options[] = {
     {"-h", "--help", nullptr, "show this help and exit",
-     [](CommandLine& command, const QString&) {
+     [](ParsedCommandLine& command, const QString&) {
          Print(stdout, Usage());
          command.ExitStatus = 0;
      }},
     {nullptr, "--version", nullptr, "show the version and exit",
-     [](CommandLine& command, const QString&) {
+     [](ParsedCommandLine& command, const QString&) {
          Print(stdout, QStringLiteral("brindlework " BRINDLE_VERSION "\n"));
          command.ExitStatus = 0;
+     }},
+    {nullptr, "--convert", nullptr, "convert the books without a window (see above)",
+     [](ParsedCommandLine& command, const QString&) { command.Convert = true; }},
+    {nullptr, "--to", "DIR", "put the images into DIR (made if missing)",
+     [](ParsedCommandLine& command, const QString& value) {
+         BatchOnly(command, "--to");
+         if (value.isEmpty())
+             command.Refusal = QStringLiteral("--to needs a folder");
+         command.Batch.To = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+     }},
+    {nullptr, "--beside", nullptr, "put the images beside each book",
+     [](ParsedCommandLine& command, const QString&) {
+         BatchOnly(command, "--beside");
+         command.Batch.Beside = true;
+     }},
+    {nullptr, "--folder-per-book", nullptr, "put each book's images in a folder named after it",
+     [](ParsedCommandLine& command, const QString&) {
+         BatchOnly(command, "--folder-per-book");
+         command.Batch.FolderPerBook = true;
+     }},
+    {nullptr, "--dpi", "N", "render pages at N dots per inch, 36 to 600 (150)",
+     [](ParsedCommandLine& command, const QString& value) {
+         command.Batch.Dpi = Within(command, "--dpi", value, LowestPageDpi, HighestPageDpi);
+     }},
+    {nullptr, "--quality", "N", "write JPEG images of quality N, 1 to 100 (85)",
+     [](ParsedCommandLine& command, const QString& value) {
+         command.Batch.Quality = Within(command, "--quality", value, LowestJpegQuality, HighestJpegQuality);
+     }},
+    {nullptr, "--cbz", nullptr, "pack each book's images into <name>.cbz",
+     [](ParsedCommandLine& command, const QString&) {
+         BatchOnly(command, "--cbz");
+         command.Batch.Cbz = true;
      }},
 };
 
@@ -42,10 +96,10 @@ const Option* FindOption(const QString& name)
     return nullptr;
 }
 
-CommandLine Refuse(const QString& complaint)
+ParsedCommandLine Refuse(const QString& complaint)
 {
     Print(stderr, QStringLiteral("brindlework: %1\n").arg(complaint) + Usage());
-    CommandLine command;
+    ParsedCommandLine command;
     command.ExitStatus = 2;
     return command;
 }
@@ -54,24 +108,31 @@ CommandLine Refuse(const QString& complaint)
 
 QString Usage()
 {
-    QString text = QStringLiteral("Usage: brindlework [OPTION]... [FILE|FOLDER]...\n"
-                                  "Turn MOBI e-books into numbered JPG page images.\n\n"
-                                  "Each FILE is listed, and every file in each FOLDER and the folders below it,\n"
-                                  "as if it had been dropped on the window.\n\nOptions:\n");
+    QString text = QStringLiteral(
+        "Usage: brindlework [OPTION]... [FILE|FOLDER]...\n"
+        "  or:  brindlework --convert [--to DIR | --beside] [--folder-per-book] [--dpi N] [--quality N]\n"
+        "                   [--cbz] FILE|FOLDER...\n"
+        "Turn MOBI e-books into numbered JPG page images.\n\n"
+        "Each FILE is listed, and every file in each FOLDER and the folders below it,\n"
+        "as if it had been dropped on the window.\n\n"
+        "With --convert no window opens: each FILE, and every .mobi, .azw3, .azw and .prc\n"
+        "file in each FOLDER and the folders below it, is converted into the current folder\n"
+        "(or DIR), one line per book on standard output. Exit status: 0 when every book was\n"
+        "converted, 1 when some were not, 2 for a wrong command line.\n\nOptions:\n");
     for (const Option& o : options) {
         QString names = o.shortName ? QStringLiteral("%1, %2").arg(QLatin1String(o.shortName), QLatin1String(o.longName))
                                     : QStringLiteral("    ") + QLatin1String(o.longName);
         if (o.argument)
             names += QLatin1Char(' ') + QLatin1String(o.argument);
-        text += QStringLiteral("  %1  %2\n").arg(names, -20).arg(QLatin1String(o.help));
+        text += QStringLiteral("  %1  %2\n").arg(names, -21).arg(QLatin1String(o.help));
     }
-    text += QStringLiteral("  %1  %2\n").arg(QStringLiteral("    --"), -20).arg(QStringLiteral("end of the options"));
+    text += QStringLiteral("  %1  %2\n").arg(QStringLiteral("    --"), -21).arg(QStringLiteral("end of the options"));
     return text;
 }
 
-CommandLine ParseCommandLine(int argc, char** argv)
+ParsedCommandLine ParseCommandLine(int argc, char** argv)
 {
-    CommandLine command;
+    ParsedCommandLine command;
     bool optionsEnded = false;
     for (int i = 1; i < argc && !command.ExitStatus; ++i) {
         const QString arg = QFile::decodeName(argv[i]);
@@ -101,6 +162,16 @@ CommandLine ParseCommandLine(int argc, char** argv)
             return Refuse(QStringLiteral("option '%1' takes no value").arg(name));
         }
         option->apply(command, value);
+        if (!command.Refusal.isEmpty())
+            return Refuse(command.Refusal);
     }
+    if (command.ExitStatus)
+        return command;
+    if (!command.Convert && !command.BatchOnlyOption.isEmpty())
+        return Refuse(QStringLiteral("%1 only goes with --convert").arg(command.BatchOnlyOption));
+    if (command.Batch.Beside && !command.Batch.To.isEmpty())
+        return Refuse(QStringLiteral("--to and --beside exclude each other"));
+    if (command.Convert && command.Paths.isEmpty())
+        return Refuse(QStringLiteral("--convert needs a FILE or FOLDER"));
     return command;
 }

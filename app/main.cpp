@@ -3,15 +3,22 @@
 #include "app/Form1.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
     // Read first: --help and --version need no display.
-    const CommandLine command = ParseCommandLine(argc, argv);
+    const ParsedCommandLine command = ParseCommandLine(argc, argv);
     if (command.ExitStatus)
         return *command.ExitStatus;
+    // The batch command starts no window and needs no display.
+    if (command.Convert) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Brindlework"));
+        return BatchConvert(command.Batch, command.Paths);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlework"));

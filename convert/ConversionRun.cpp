@@ -1,6 +1,7 @@
 #include "convert/ConversionRun.h"
 
 #include "controls/ProgressBar.h"
+#include "convert/BookArchive.h"
 #include "convert/PDF.h"
 #include "convert/Provisioning.h"
 #include "convert/modProcess.h"
@@ -84,7 +85,7 @@ public:
     }
 
     // False when position i could not be read (it is skipped, nothing is said of it).
-    bool Convert(int32_t i, int32_t n, const QString& unavailable, QString& source, QString& reason)
+    bool Convert(int32_t i, int32_t n, const QString& unavailable, QString& source, int& pages, QString& reason)
     {
         QString folder, prefix, pdf;
         CommandLine command;
@@ -121,6 +122,8 @@ public:
             folder = destination.BesideEachBook ? GetFolderPath(source)
                                                 : CollapseBackslashes(destination.Folder + QLatin1Char('/'));
             prefix = UniquePrefix(usedPrefixes, folder, StripExtension(GetFileName(source)));
+            if (destination.FolderPerBook)
+                folder += prefix + QLatin1Char('/');
             // The intermediate PDF stays in the run folder: a user's own PDF is never touched.
             pdf = runFolder + QStringLiteral("/converted.pdf");
             DeleteFileQuiet(pdf);
@@ -134,7 +137,17 @@ public:
         });
         r.Step(140, [&] {
             if (IsExistingFile(pdf)) {
-                reason = PDF_To_JPG(pdf, runFolder, folder, prefix).Failure;
+                // A book's own folder is made once there is something to put in it, and goes again
+                // when it stays empty; one that cannot be made is named when the first image cannot
+                // be placed.
+                if (destination.FolderPerBook)
+                    QDir().mkpath(folder);
+                const PageImages images = destination.Cbz ? PDF_To_CBZ(pdf, runFolder, folder, prefix)
+                                                          : PDF_To_JPG(pdf, runFolder, folder, prefix);
+                reason = images.Failure;
+                pages = images.Written;
+                if (destination.FolderPerBook && !reason.isEmpty())
+                    QDir().rmdir(folder);
             } else if (exitCode != 0) {
                 QString why = LastLine(command.ErrorOutput);
                 if (why.isEmpty())
@@ -172,6 +185,7 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
             RaiseError(vbErr::PathFileAccess, {}, folder->Failure());
         }
         unavailable.clear();
+        host.RunFolderMade(folder->Path());
     });
     if (unavailable.isEmpty())
         unavailable = ProvisionConverter(r, folder->Path());
@@ -182,7 +196,11 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
     BookRun book(host, r, folder ? folder->Path() : QString(), destination, usedPrefixes);
     for (int32_t i = 1; i <= outcome.Books; ++i) {
         QString source, reason;
-        if (book.Convert(i, outcome.Books, unavailable, source, reason) && !reason.isEmpty())
+        int pages = 0;
+        if (!book.Convert(i, outcome.Books, unavailable, source, pages, reason))
+            continue;
+        host.BookEnded(source, pages, reason);
+        if (!reason.isEmpty())
             outcome.Failures.append(source + QStringLiteral(" - ") + reason);
     }
     r.Step(142, [&] { folder.reset(); });

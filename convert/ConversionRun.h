@@ -23,12 +23,23 @@ public:
     virtual void KeepAlive() = 0;
     // The bar that shows the run's progress and the converter's waiting count; nullptr for none.
     virtual ProgressBar* Bar() = 0;
+    // The run folder has been made (a caller may watch the page script's work in it).
+    virtual void RunFolderMade(const QString& path) { (void)path; }
+    // Book `source` is done: `pages` page images were placed, or `reason` says why it was not converted.
+    virtual void BookEnded(const QString& source, int pages, const QString& reason)
+    {
+        (void)source, (void)pages, (void)reason;
+    }
 };
 
 // Where the images go: into one absolute folder, or beside each book.
 struct RunDestination {
     bool BesideEachBook = false;
     QString Folder; // absolute, used when not beside each book
+    // Each book's images go into a folder of their own, named as the images are, inside the above.
+    bool FolderPerBook = false;
+    // Each book's images are packed, in page order, into "<name>.cbz" instead of placed one by one.
+    bool Cbz = false;
 };
 
 // One "<path> - <reason>" line per book that was not converted.

@@ -6,6 +6,7 @@
 #include "controls/ProgressBar.h"
 #include "convert/ConversionRun.h"
 #include "controls/ListView.h"
+#include "convert/ImageOptions.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
@@ -63,6 +64,7 @@ void Form1::PushButton2_Click()
         SetMousePointer(pointer::Busy);
         DoEvents();
         ProgressBar1->SetText(QStringLiteral("Processing.. please wait patiently.."));
+        UseImageSettings();
     });
     WindowRun host(*this);
     outcome = ConvertBooks(host, destination, r);

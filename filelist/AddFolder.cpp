@@ -163,8 +163,8 @@ void GetSubDirectories2016(QStringList& FolderScanList, bool recurse)
     Scan(seen).Run(FolderScanList, recurse);
 }
 
-void AppendFolderFiles(ListView& list, const QStringList& FolderScanList, const QString& pattern, StepRunner& r,
-                       int line)
+void ForEachFolderFile(const QStringList& FolderScanList, const QString& pattern, StepRunner& r, int line,
+                       const std::function<void(const QString&)>& found)
 {
     // The window handles its events between folders, but not more often than every few
     // milliseconds: each turn lays out the whole list again, which grows with every folder.
@@ -184,8 +184,14 @@ void AppendFolderFiles(ListView& list, const QStringList& FolderScanList, const 
             const QString path = F + sep + name;
             r.Step(line + 2, [&] {
                 if (IsExistingFile(path) && GetAttr(path) != HiddenArchive)
-                    list.Append(CollapseBackslashes(path));
+                    found(CollapseBackslashes(path));
             });
         }
     }
+}
+
+void AppendFolderFiles(ListView& list, const QStringList& FolderScanList, const QString& pattern, StepRunner& r,
+                       int line)
+{
+    ForEachFolderFile(FolderScanList, pattern, r, line, [&list](const QString& path) { list.Append(path); });
 }

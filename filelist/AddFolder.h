@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ListView;
 class StepRunner;
 
@@ -26,6 +28,11 @@ QString FolderWithSeparator(const QString& folder);
 // silently. A folder reached a second time is left out. Lets the window process its events for
 // every folder and subfolder.
 void GetSubDirectories2016(QStringList& FolderScanList, bool recurse);
+
+// Calls `found` with the path of every file of the scanned folders that matches `pattern`, by the
+// rules of AppendFolderFiles below.
+void ForEachFolderFile(const QStringList& FolderScanList, const QString& pattern, StepRunner& r, int line,
+                       const std::function<void(const QString&)>& found);
 
 // Appends to `list` every file of the scanned folders that matches `pattern`, folder by folder in
 // order: names starting with "~" and hidden writable files (attribute value exactly 34) are left

@@ -57,6 +57,9 @@ void ShowPointer(QWidget* widget, int value, const std::optional<QCursor>& custo
 
 void SetScreenPointer(int value)
 {
+    // Without a window (the batch command) there is no pointer to show.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
     const bool shown = QApplication::overrideCursor() != nullptr;
     if (value == pointer::Default) {
         while (QApplication::overrideCursor())

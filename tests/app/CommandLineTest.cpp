@@ -1,4 +1,5 @@
-// The command line: options, FILE and FOLDER arguments, and help that needs no display.
+// The command line: options, FILE and FOLDER arguments, help that needs no display, and the batch
+// command's options (a wrong one ends the program with 2).
 #include "app/CommandLine.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 
 namespace {
 
-CommandLine Parse(std::vector<const char*> args)
+ParsedCommandLine Parse(std::vector<const char*> args)
 {
     args.insert(args.begin(), "brindlework");
     return ParseCommandLine(static_cast<int>(args.size()), const_cast<char**>(args.data()));
@@ -40,7 +41,7 @@ TEST(CommandLine, OptionsAndArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
-        const CommandLine command = Parse(c.args);
+        const ParsedCommandLine command = Parse(c.args);
         EXPECT_EQ(command.ExitStatus, c.exitStatus);
         if (!c.exitStatus) {
             EXPECT_EQ(command.Paths, c.paths);
@@ -77,4 +78,61 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
     EXPECT_TRUE(badOut.isEmpty());
     EXPECT_TRUE(badErr.contains(QStringLiteral("'--bogus'")));
     EXPECT_TRUE(badErr.contains(Usage()));
+}
+
+TEST(BatchCommandLine, GoodCommandLines)
+{
+    struct Case {
+        std::vector<const char*> args;
+        QString to;
+        bool beside, folderPerBook, cbz;
+        std::optional<int> dpi, quality;
+    } cases[] = {
+        {{"--convert", "a.mobi"}, {}, false, false, false, {}, {}},
+        {{"a.mobi", "--convert", "--to", "out"}, InCurrent("out"), false, false, false, {}, {}},
+        {{"--convert", "--to=out/../x", "--folder-per-book", "--cbz", "a"}, InCurrent("x"), false, true, true, {}, {}},
+        {{"--convert", "--beside", "--dpi", "36", "--quality=100", "a"}, {}, true, false, false, 36, 100},
+        {{"--convert", "--dpi=600", "--quality", "1", "a"}, {}, false, false, false, 600, 1},
+        {{"--convert", "--dpi", "300", "--dpi", "72", "a"}, {}, false, false, false, 72, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ParsedCommandLine command = Parse(c.args);
+        EXPECT_EQ(command.ExitStatus, std::nullopt);
+        EXPECT_TRUE(command.Convert);
+        EXPECT_EQ(command.Batch.To, c.to);
+        EXPECT_EQ(command.Batch.Beside, c.beside);
+        EXPECT_EQ(command.Batch.FolderPerBook, c.folderPerBook);
+        EXPECT_EQ(command.Batch.Cbz, c.cbz);
+        EXPECT_EQ(command.Batch.Dpi, c.dpi);
+        EXPECT_EQ(command.Batch.Quality, c.quality);
+        EXPECT_EQ(command.Paths.size(), 1);
+    }
+}
+
+TEST(BatchCommandLine, WrongCommandLinesEndWithTwo)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {"--convert"},
+        {"--convert", "--"},
+        {"--convert", "--dpi", "35", "a"},
+        {"--convert", "--dpi", "601", "a"},
+        {"--convert", "--dpi=12x", "a"},
+        {"--convert", "--dpi", "", "a"},
+        {"--convert", "a", "--dpi"},
+        {"--convert", "--quality", "0", "a"},
+        {"--convert", "--quality=101", "a"},
+        {"--convert", "--quality", "-5", "a"},
+        {"--convert", "--to", "x", "--beside", "a"},
+        {"--convert", "--to=", "a"},
+        {"--convert", "--cbz=yes", "a"},
+        {"--cbz", "a"},
+        {"--to", "x", "a"},
+        {"a", "--folder-per-book"},
+        {"--dpi", "150"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(Parse(args).ExitStatus, 2);
+    }
 }
