@@ -2,7 +2,7 @@
 // of style sheets that import others: the passes over the markup, and the PDF they give.
 #include "ChapterPieces.h"
 #include "CssImports.h"
-#include "XhtmlTags.h"
+#include "MarkupTags.h"
 #include "MobiWriter.h"
 #include "NestingLimit.h"
 #include "TableMarkup.h"
