@@ -2,7 +2,7 @@
 // of style sheets that import others: the passes over the markup, and the PDF they give.
 #include "ChapterPieces.h"
 #include "CssImports.h"
-#include "XhtmlTags.h"
+#include "MarkupTags.h"
 #include "MobiWriter.h"
 #include "NestingLimit.h"
 #include "TableMarkup.h"
@@ -292,6 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<table border=\"2\" style=\"border:2px solid\"><tr><td style=\"border:1px solid;padding:1px 3px\">"},
         TableCase{"no_border", "<table border=\"0\"><tr><td>a</td></tr></table>",
                   "<table border=\"0\"><tr><td>a</td></tr></table>"},
+        TableCase{"border_without_value", "<table border><tr><td>a</td></tr></table>",
+                  "<table border style=\"border:1px solid\">"},
+        TableCase{"style_words_inside_a_title", "<table title=\"a style=display:block\" style=\"display:block;color:red\">"
+                  "<tr><td>a</td></tr></table>",
+                  "<table title=\"a style=display:block\" style=\"color:red\">"},
         TableCase{"caption_first", "<p>x</p><table><tr><td>a</td></tr><caption>Tides</caption></table>",
                   "<p>x</p><div style=\"text-align:center\">Tides</div><table><tr><td>a</td></tr></table>"},
         TableCase{"inner_table", "<table><tr><td>a</td><td><table><tr><td>b</td><td>c</td></tr></table></td></tr></table>",

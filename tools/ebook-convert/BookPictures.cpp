@@ -44,9 +44,9 @@ std::string RemovePictures(const std::string& markup, const std::vector<std::str
 {
     std::string out;
     size_t pos = 0;
-    mobibook::ForEachImage(markup, [&](size_t lt, size_t gt) {
-        mobibook::Attribute src;
-        if (!mobibook::FindAttribute(markup, lt, gt, "src", src)
+    markuptags::ForEachImage(markup, [&](size_t lt, size_t gt) {
+        markuptags::Attribute src;
+        if (!markuptags::FindAttribute(markup, lt, gt, "src", src)
             || std::find(names.begin(), names.end(), src.value) == names.end())
             return;
         out.append(markup, pos, lt - pos);

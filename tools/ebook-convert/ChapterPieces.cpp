@@ -1,6 +1,6 @@
 #include "ChapterPieces.h"
 
-#include "XhtmlTags.h"
+#include "MarkupTags.h"
 
 
 namespace chapterpieces {

@@ -1,5 +1,7 @@
 #include "LineBreaks.h"
 
+#include "MarkupTags.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -92,39 +94,8 @@ bool MayBreakBefore(const std::vector<Unit>& units, size_t i)
     return previous > 0 && units[previous - 1].c != 0x200D;
 }
 
-bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
-{
-    const size_t n = strlen(prefix);
-    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
-}
-
-// The end (one past the last byte) of the tag, comment or CDATA section that starts at `lt`,
-// looking no further than `to`; npos when the '<' is text, as an HTML parser reads a '<'
-// followed by anything but a name, '/', '!' or '?', or one that nothing closes.
-size_t MarkupEnd(const std::string& markup, size_t lt, size_t to)
-{
-    const char next = lt + 1 < to ? markup[lt + 1] : '\0';
-    if (!isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?')
-        return std::string::npos;
-    if (next == '!' && (StartsWithNoCase(markup, lt, "<!--") || StartsWithNoCase(markup, lt, "<![CDATA["))) {
-        const size_t end = markup.find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
-        return end == std::string::npos || end + 3 > to ? std::string::npos : end + 3;
-    }
-    char quote = 0;
-    for (size_t i = lt + 1; i < to; ++i) {
-        const char c = markup[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        }
-    }
-    return std::string::npos;
-}
-
+// The element name of the tag [lt, end), lower case: only whether it ends a stretch matters
+// here, so any run of name characters counts, without the delimiter markuptags::TagName wants.
 std::string TagName(const std::string& markup, size_t lt, size_t end)
 {
     size_t i = lt + 1;
@@ -153,7 +124,7 @@ size_t FindClosingTag(const std::string& markup, size_t from, const std::string&
 {
     const std::string closing = "</" + name;
     for (size_t at = markup.find("</", from); at != std::string::npos; at = markup.find("</", at + 2))
-        if (StartsWithNoCase(markup, at, closing.c_str()))
+        if (markuptags::StartsWithNoCase(markup, at, closing.c_str()))
             return at;
     return markup.size();
 }
@@ -193,7 +164,7 @@ std::vector<Unit> Decode(const std::string& text, size_t from, size_t to)
     while (i < to) {
         const size_t begin = i;
         if (text[i] == '<') {
-            const size_t end = MarkupEnd(text, i, to);
+            const size_t end = markuptags::TagEnd(text, i, to);
             if (end != std::string::npos) {
                 units.push_back({begin, end, Markup});
                 i = end;
@@ -224,7 +195,7 @@ bool MayNeedBreaks(const std::string& text, size_t from, size_t to)
     for (size_t i = from; i < to; ++i) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b == '<') {
-            const size_t end = MarkupEnd(text, i, to);
+            const size_t end = markuptags::TagEnd(text, i, to);
             if (end != std::string::npos) {
                 i = end - 1;
                 continue;
@@ -263,7 +234,7 @@ std::string Breaker::Run(const std::string& markup)
     size_t stretch = 0; // where the current stretch began
     size_t pos = 0;
     for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', pos)) {
-        const size_t end = MarkupEnd(markup, lt, markup.size());
+        const size_t end = markuptags::TagEnd(markup, lt, markup.size());
         pos = end == std::string::npos ? lt + 1 : end;
         const std::string name = end == std::string::npos ? std::string() : TagName(markup, lt, end);
         if (!EndsStretch(name))

@@ -1,12 +1,54 @@
 #include "MarkupTags.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
 #include <utility>
 #include <vector>
 
-namespace mobibook {
+namespace markuptags {
+
+bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
+{
+    const size_t n = strlen(prefix);
+    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
+}
+
+size_t TagEnd(const std::string& markup, size_t lt, size_t to)
+{
+    to = std::min(to, markup.size());
+    const char next = lt + 1 < to ? markup[lt + 1] : '\0';
+    if (!isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?')
+        return std::string::npos;
+    if (next == '!' && (StartsWithNoCase(markup, lt, "<!--") || StartsWithNoCase(markup, lt, "<![CDATA["))) {
+        const size_t end = markup.find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
+        return end == std::string::npos || end + 3 > to ? std::string::npos : end + 3;
+    }
+    char quote = 0;
+    for (size_t i = lt + 1; i < to; ++i) {
+        const char c = markup[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+bool IsVoidElement(const std::string& name)
+{
+    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                        "link", "meta", "param", "source", "track", "wbr"};
+    for (const char* n : names)
+        if (strcasecmp(name.c_str(), n) == 0)
+            return true;
+    return false;
+}
 
 std::string TagName(const std::string& text, size_t lt)
 {
@@ -21,7 +63,45 @@ std::string TagName(const std::string& text, size_t lt)
     return text.substr(at, end - at);
 }
 
-bool FindAttribute(const std::string& text, size_t from, size_t to, const char* name, Attribute& found)
+bool NextTag(const std::string& markup, size_t pos, Tag& tag)
+{
+    while (true) {
+        const size_t lt = markup.find('<', pos);
+        if (lt == std::string::npos || lt + 1 >= markup.size())
+            return false;
+        const char first = markup[lt + 1];
+        if (StartsWithNoCase(markup, lt, "<!--")) {
+            pos = TagEnd(markup, lt);
+            if (pos == std::string::npos)
+                return false;
+            continue;
+        }
+        const bool closing = first == '/';
+        const char nameStart = closing && lt + 2 < markup.size() ? markup[lt + 2] : first;
+        if (first == '!' || first == '?' || !isalpha(static_cast<unsigned char>(nameStart))) {
+            pos = lt + 1; // a declaration, or a "<" that is text
+            continue;
+        }
+        const size_t end = TagEnd(markup, lt);
+        if (end == std::string::npos)
+            return false;
+        const size_t gt = end - 1;
+        size_t nameEnd = lt + (closing ? 2 : 1);
+        while (nameEnd < gt && !isspace(static_cast<unsigned char>(markup[nameEnd])) && markup[nameEnd] != '/')
+            ++nameEnd;
+        tag.begin = lt;
+        tag.end = end;
+        tag.name.assign(markup, lt + (closing ? 2 : 1), nameEnd - lt - (closing ? 2 : 1));
+        for (char& c : tag.name)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        tag.closing = closing;
+        tag.selfClosing = !closing && (markup[gt - 1] == '/' || IsVoidElement(tag.name));
+        return true;
+    }
+}
+
+bool FindAttribute(const std::string& text, size_t from, size_t to, const char* name, Attribute& found,
+                   Valueless valueless)
 {
     const size_t n = strlen(name);
     for (size_t at = from; at + n < to; ++at) {
@@ -35,10 +115,18 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
         if (!isspace(static_cast<unsigned char>(text[at])) || strncasecmp(text.c_str() + at + 1, name, n) != 0)
             continue;
         size_t p = at + 1 + n;
+        if (p < to && (isalnum(static_cast<unsigned char>(text[p])) || text[p] == '-'))
+            continue; // a longer name
         while (p < to && isspace(static_cast<unsigned char>(text[p])))
             ++p;
-        if (p >= to || text[p] != '=')
-            continue;
+        if (p >= to || text[p] != '=') {
+            if (valueless == Valueless::Skipped)
+                continue;
+            found.start = at;
+            found.end = found.valueBegin = found.valueEnd = p;
+            found.value.clear();
+            return true;
+        }
         ++p;
         while (p < to && isspace(static_cast<unsigned char>(text[p])))
             ++p;
@@ -56,8 +144,49 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
             found.end = valueEnd;
         }
         found.start = at;
+        found.valueBegin = valueStart;
+        found.valueEnd = valueEnd;
         found.value = text.substr(valueStart, valueEnd - valueStart);
         return true;
+    }
+    return false;
+}
+
+bool FindAttribute(const std::string& tag, const char* name, size_t& valueBegin, size_t& valueEnd)
+{
+    Attribute found;
+    if (!FindAttribute(tag, 0, tag.size(), name, found, Valueless::Found))
+        return false;
+    valueBegin = found.valueBegin;
+    valueEnd = found.valueEnd;
+    return true;
+}
+
+std::string WithStyle(const std::string& tag, const std::string& declarations)
+{
+    size_t begin = 0, end = 0;
+    if (FindAttribute(tag, "style", begin, end) && begin > 0 && (tag[begin - 1] == '"' || tag[begin - 1] == '\''))
+        return tag.substr(0, end) + ";" + declarations + tag.substr(end);
+    const size_t close = tag.size() >= 2 && tag[tag.size() - 2] == '/' ? tag.size() - 2 : tag.size() - 1;
+    return tag.substr(0, close) + " style=\"" + declarations + "\"" + tag.substr(close);
+}
+
+bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd)
+{
+    Tag tag;
+    size_t pos = 0;
+    while (NextTag(markup, pos, tag)) {
+        pos = tag.end;
+        if (!tag.closing && tag.name == "body") {
+            contentBegin = tag.end;
+            const char* text = markup.c_str();
+            for (size_t at = markup.size(); at-- > contentBegin;)
+                if (text[at] == '<' && strncasecmp(text + at, "</body", 6) == 0) {
+                    contentEnd = at;
+                    return true;
+                }
+            return false;
+        }
     }
     return false;
 }
@@ -67,9 +196,9 @@ std::string LowerCaseNames(const std::string& markup)
     std::string out = markup;
     size_t at = 0;
     while ((at = out.find('<', at)) != std::string::npos) {
-        if (out.compare(at, 4, "<!--") == 0) {
-            const size_t end = out.find("-->", at);
-            at = end == std::string::npos ? out.size() : end + 3;
+        if (StartsWithNoCase(out, at, "<!--")) {
+            const size_t end = TagEnd(out, at);
+            at = end == std::string::npos ? out.size() : end;
             continue;
         }
         const std::string name = TagName(out, at);
@@ -131,4 +260,4 @@ std::string DeclareUtf8(const std::string& markup)
     return out;
 }
 
-} // namespace mobibook
+} // namespace markuptags

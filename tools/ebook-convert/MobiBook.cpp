@@ -105,22 +105,6 @@ bool RecordListIsSound(const unsigned char* data, size_t size)
     return true;
 }
 
-bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
-{
-    const size_t n = strlen(prefix);
-    return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
-}
-
-bool IsVoidElement(const std::string& name)
-{
-    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                        "link", "meta", "param", "source", "track", "wbr"};
-    for (const char* n : names)
-        if (strcasecmp(name.c_str(), n) == 0)
-            return true;
-    return false;
-}
-
 bool HasContent(const std::string& text, size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i)
@@ -236,16 +220,19 @@ std::vector<std::string> SplitAtPageBreaks(const std::string& markup)
         const size_t lt = markup.find('<', pos);
         if (lt == std::string::npos || lt >= bodyEnd)
             break;
-        if (StartsWithNoCase(markup, lt, "<!--")) {
-            const size_t end = markup.find("-->", lt);
-            pos = end == std::string::npos ? bodyEnd : end + 3;
+        if (markuptags::StartsWithNoCase(markup, lt, "<!--")) {
+            const size_t end = markuptags::TagEnd(markup, lt);
+            pos = end == std::string::npos ? bodyEnd : end;
             continue;
         }
+        // The first '>' ends the tag, as for markuptags::ForEachTag: a quote the book leaves open
+        // must not hide the page breaks after it.
         const size_t gt = markup.find('>', lt);
         if (gt == std::string::npos || gt > bodyEnd)
             break;
         pos = gt + 1;
-        if (StartsWithNoCase(markup, lt, "<mbp:pagebreak") || StartsWithNoCase(markup, lt, "</mbp:pagebreak")) {
+        if (markuptags::StartsWithNoCase(markup, lt, "<mbp:pagebreak")
+            || markuptags::StartsWithNoCase(markup, lt, "</mbp:pagebreak")) {
             if (depth == 0 && markup[lt + 1] != '/')
                 cuts.emplace_back(lt, gt + 1);
             continue;
@@ -257,7 +244,7 @@ std::vector<std::string> SplitAtPageBreaks(const std::string& markup)
         while (nameEnd < gt && !isspace(static_cast<unsigned char>(markup[nameEnd])) && markup[nameEnd] != '/')
             ++nameEnd;
         const std::string name = markup.substr(lt + (closing ? 2 : 1), nameEnd - lt - (closing ? 2 : 1));
-        if (IsVoidElement(name))
+        if (markuptags::IsVoidElement(name))
             continue;
         depth += closing ? -1 : 1;
         if (depth < 0)
@@ -354,14 +341,14 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
         }
         if (palmDoc)
             markup = LinkRecordPictures(markup, palmDocPictures);
-        markup = DeclareUtf8(markup);
+        markup = markuptags::DeclareUtf8(markup);
         if (kf8) {
             book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml", std::move(markup)});
             continue;
         }
         // Mobipocket 6 (and PalmDOC markup): one HTML document, cut into chapters at its page breaks.
         size_t n = 0;
-        for (const std::string& document : SplitAtPageBreaks(LowerCaseNames(markup))) {
+        for (const std::string& document : SplitAtPageBreaks(markuptags::LowerCaseNames(markup))) {
             char name[64];
             snprintf(name, sizeof name, "part%05zu-%05zu.html", part->uid, n++);
             book.chapters.push_back({name, "application/xhtml+xml", ReplacePageBreaks(document)});

@@ -1,6 +1,6 @@
 #include "NestingLimit.h"
 
-#include "XhtmlTags.h"
+#include "MarkupTags.h"
 
 #include <vector>
 

@@ -38,7 +38,7 @@ bool LooksLikeMarkup(const std::string& text)
     const size_t limit = std::min(text.size(), MarkupProbeBytes);
     int tags = 0;
     for (size_t lt = text.find('<'); lt < limit && tags < 3; lt = text.find('<', lt + 1))
-        if (IsHtmlElement(TagName(text, lt)))
+        if (IsHtmlElement(markuptags::TagName(text, lt)))
             ++tags;
     return tags >= 3;
 }
@@ -48,18 +48,18 @@ std::string LinkRecordPictures(const std::string& markup, const std::vector<std:
     std::string out;
     out.reserve(markup.size());
     size_t pos = 0;
-    ForEachImage(markup, [&](size_t lt, size_t gt) {
-        Attribute recindex;
-        if (!FindAttribute(markup, lt, gt, "recindex", recindex))
+    markuptags::ForEachImage(markup, [&](size_t lt, size_t gt) {
+        markuptags::Attribute recindex;
+        if (!markuptags::FindAttribute(markup, lt, gt, "recindex", recindex))
             return;
         const long index = strtol(recindex.value.c_str(), nullptr, 10);
         const std::string name = index >= 1 && static_cast<size_t>(index) <= names.size() ? names[index - 1] : "";
         // The tag again, without its src and recindex, then the picture's file name.
         std::string tag = markup.substr(lt, gt - lt);
-        Attribute old;
-        while (FindAttribute(tag, 0, tag.size(), "src", old))
+        markuptags::Attribute old;
+        while (markuptags::FindAttribute(tag, 0, tag.size(), "src", old))
             tag.erase(old.start, old.end - old.start);
-        if (FindAttribute(tag, 0, tag.size(), "recindex", old))
+        if (markuptags::FindAttribute(tag, 0, tag.size(), "recindex", old))
             tag.erase(old.start, old.end - old.start);
         const bool selfClosing = !tag.empty() && tag.back() == '/';
         if (selfClosing)

@@ -1,6 +1,6 @@
 #include "TableMarkup.h"
 
-#include "XhtmlTags.h"
+#include "MarkupTags.h"
 
 #include <cctype>
 #include <cstdlib>

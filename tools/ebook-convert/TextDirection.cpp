@@ -30,7 +30,7 @@ struct Tag {
 Tag FirstTag(const std::string& markup, const char* name)
 {
     Tag tag;
-    mobibook::ForEachTag(markup, name, [&](size_t lt, size_t gt) {
+    markuptags::ForEachTag(markup, name, [&](size_t lt, size_t gt) {
         if (tag.lt == std::string::npos)
             tag = Tag{lt, gt};
     });
@@ -39,8 +39,8 @@ Tag FirstTag(const std::string& markup, const char* name)
 
 bool Find(const std::string& markup, const Tag& tag, const char* name, std::string& value)
 {
-    mobibook::Attribute found;
-    if (!mobibook::FindAttribute(markup, tag.lt, tag.gt, name, found))
+    markuptags::Attribute found;
+    if (!markuptags::FindAttribute(markup, tag.lt, tag.gt, name, found))
         return false;
     value = found.value;
     return true;

@@ -1,6 +1,6 @@
 #include "XhtmlAsHtml.h"
 
-#include "XhtmlTags.h"
+#include "MarkupTags.h"
 
 namespace xhtmlashtml {
 
