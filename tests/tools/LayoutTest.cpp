@@ -61,33 +61,6 @@ int Depth(const std::string& markup)
     return static_cast<int>(deepest);
 }
 
-// The words of a PDF with their page, right and bottom edges, as pdftotext -bbox gives them.
-struct Word {
-    int page;
-    double xMin;
-    double yMin;
-    double xMax;
-    double yMax;
-    QString text;
-};
-QList<Word> PdfWords(const QString& pdf)
-{
-    const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    QList<Word> words;
-    int page = 0;
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
-        if (line.contains(QStringLiteral("<page ")))
-            ++page;
-        const QRegularExpressionMatch m = word.match(line);
-        if (m.hasMatch())
-            words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                          m.captured(4).toDouble(), m.captured(5)});
-    }
-    return words;
-}
-
 // ---- XHTML read as HTML ----------------------------------------------------------------
 
 TEST(XhtmlAsHtml, WritesSelfClosedElementsOutAndLineBreaksOnce)
@@ -100,7 +73,7 @@ TEST(XhtmlAsHtml, WritesSelfClosedElementsOutAndLineBreaksOnce)
 
 // True when the first page of `pdf`, drawn at 72 dpi (a pixel per point), has a dark pixel in
 // the few points left of `word`, at half its height: the cell border before it.
-bool BorderLeftOf(const QString& pdf, const Word& word)
+bool BorderLeftOf(const QString& pdf, const PdfWord& word)
 {
     TestFolder folder;
     const QString prefix = folder / QStringLiteral("page");
@@ -217,7 +190,7 @@ TEST_P(DeepNesting, ConvertsWithoutCrashingAndKeepsTheTextInOrder)
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     // In reading order, top to bottom, and within the right margin: indentation is bounded too.
     double start = -1, deep = -1, end = -1;
-    for (const Word& w : PdfWords(pdf)) {
+    for (const PdfWord& w : PdfWords(pdf)) {
         EXPECT_EQ(w.page, 1);
         EXPECT_LE(w.xMax, 432.0 - 36.0) << w.text.toStdString();
         if (w.text == QStringLiteral("Start"))
@@ -331,7 +304,7 @@ TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
                                               "After the tables.")))
         << lines.toStdString();
     // The border="1" table has its cell borders; the display:block one asked for none.
-    for (const Word& w : PdfWords(pdf)) {
+    for (const PdfWord& w : PdfWords(pdf)) {
         if (w.text == QStringLiteral("Six") || w.text == QStringLiteral("Outer")) {
             EXPECT_TRUE(BorderLeftOf(pdf, w)) << w.text.toStdString();
         }
@@ -403,7 +376,7 @@ TEST(LongBooks, AChapterWithoutPageBreaksFillsEveryPage)
     const QString pdf = folder / QStringLiteral("long.pdf");
     ASSERT_EQ(RunTool(Converter, {book, pdf}).exitCode, 0);
 
-    const QList<Word> words = PdfWords(pdf);
+    const QList<PdfWord> words = PdfWords(pdf);
     const int pages = PdfPageCount(pdf);
     ASSERT_GT(pages, 3);
     QList<double> lowest(pages + 1, 0.0);

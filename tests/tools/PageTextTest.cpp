@@ -22,27 +22,6 @@ const QString Renderer = QStringLiteral(BRINDLE_APP_DIR "/ps/pdf2jpg");
 constexpr double TextLeft = 36;
 constexpr double TextRight = 432 - 36;
 
-struct WordBox {
-    double xMin;
-    double yMin;
-    double xMax;
-    double yMax;
-    QString text;
-};
-
-// The words of a PDF with their boxes, as pdftotext -bbox gives them.
-QList<WordBox> PdfWords(const QString& pdf)
-{
-    const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
-    QList<WordBox> words;
-    for (const QRegularExpressionMatch& m : word.globalMatch(QString::fromUtf8(r.out)))
-        words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                      m.captured(4).toDouble(), m.captured(5)});
-    return words;
-}
-
 // The fonts of a PDF as pdffonts lists them: name, type, encoding, embedded.
 struct PdfFont {
     QString name;
@@ -110,9 +89,9 @@ TEST_P(UnwrappableText, StaysInsideTheTextAreaWithEveryCharacter)
     TestFolder folder;
     const QString pdf = ConvertBook(folder, GetParam().body, QStringLiteral("en"));
     EXPECT_TRUE(LettersOnly(PdfText(pdf)).contains(LettersOnly(GetParam().text)));
-    const QList<WordBox> words = PdfWords(pdf);
+    const QList<PdfWord> words = PdfWords(pdf);
     ASSERT_FALSE(words.isEmpty());
-    for (const WordBox& w : words) {
+    for (const PdfWord& w : words) {
         EXPECT_LE(w.xMax, TextRight + 0.5) << w.text.toStdString();
         EXPECT_GE(w.xMin, TextLeft - 0.5) << w.text.toStdString();
     }
@@ -300,10 +279,10 @@ TEST_P(ParagraphDirection, AlignsTheParagraphAndPlacesItsFullStop)
 {
     TestFolder folder;
     const QString pdf = ConvertBook(folder, GetParam().body, QString::fromUtf8(GetParam().language));
-    const QList<WordBox> words = PdfWords(pdf);
+    const QList<PdfWord> words = PdfWords(pdf);
     ASSERT_FALSE(words.isEmpty());
     double left = 1e9, right = -1e9, stopLeft = 1e9;
-    for (const WordBox& w : words) {
+    for (const PdfWord& w : words) {
         left = std::min(left, w.xMin);
         right = std::max(right, w.xMax);
         if (w.text.endsWith(QLatin1Char('.')) || w.text.startsWith(QLatin1Char('.')))

@@ -41,6 +41,24 @@ QString PdfText(const QString& pdfPath)
     return r.exitCode == 0 ? QString::fromUtf8(r.out) : QString();
 }
 
+QList<PdfWord> PdfWords(const QString& pdfPath)
+{
+    const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    int page = 0;
+    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("<page ")))
+            ++page;
+        const QRegularExpressionMatch m = word.match(line);
+        if (m.hasMatch())
+            words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                          m.captured(4).toDouble(), m.captured(5)});
+    }
+    return words;
+}
+
 int PdfPageCount(const QString& pdfPath)
 {
     const ToolResult r = RunTool(QStringLiteral("pdfinfo"), {pdfPath});

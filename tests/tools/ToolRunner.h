@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,19 @@ QString LettersOnly(const QString& text);
 
 // The text of a PDF as pdftotext extracts it (UTF-8), or an empty string on failure.
 QString PdfText(const QString& pdfPath);
+
+// One word of a PDF as pdftotext -bbox gives it: its page (from 1), its box in points, its text.
+struct PdfWord {
+    int page;
+    double xMin;
+    double yMin;
+    double xMax;
+    double yMax;
+    QString text;
+};
+
+// The words of a PDF in the order pdftotext -bbox lists them.
+QList<PdfWord> PdfWords(const QString& pdfPath);
 
 // The number of pages of a PDF as pdfinfo reports it, -1 on failure.
 int PdfPageCount(const QString& pdfPath);
