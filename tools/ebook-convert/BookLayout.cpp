@@ -6,6 +6,7 @@
 
 #include "ChapterPieces.h"
 #include "CssImports.h"
+#include "MuPdfContext.h"
 #include "NestingLimit.h"
 #include "PdfPages.h"
 #include "TableMarkup.h"
@@ -49,19 +50,15 @@ const char* const PageStyle =
 
 namespace {
 
-void Quiet(void*, const char*) {}
-
 // A document that MuPDF opens and lays out itself, written page by page. Plain pointers only:
 // MuPDF reports errors by longjmp.
 bool RunDocument(const char* inputPath, const char* pdfPath, std::string& reason)
 {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_context* ctx = mupdfcontext::NewQuiet(FZ_STORE_DEFAULT);
     if (!ctx) {
         reason = "not enough memory to start the layout";
         return false;
     }
-    fz_set_warning_callback(ctx, Quiet, nullptr);
-    fz_set_error_callback(ctx, Quiet, nullptr);
 
     fz_document* doc = nullptr;
     fz_document_writer* writer = nullptr;
@@ -130,13 +127,11 @@ bool IsReplaced(const mobibook::BookFile& file, const std::vector<mobibook::Book
 
 bool RunStories(const StoryJob& job, std::string& reason)
 {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_context* ctx = mupdfcontext::NewQuiet(FZ_STORE_DEFAULT);
     if (!ctx) {
         reason = "not enough memory to start the layout";
         return false;
     }
-    fz_set_warning_callback(ctx, Quiet, nullptr);
-    fz_set_error_callback(ctx, Quiet, nullptr);
 
     const fz_rect page = {0, 0, PageWidth, PageHeight};
     const fz_rect area = {PageMargin, PageMargin, PageWidth - PageMargin, PageHeight - PageMargin};

@@ -1,5 +1,7 @@
 #include "PictureReduce.h"
 
+#include "MuPdfContext.h"
+
 #include <mupdf/fitz.h>
 #include <png.h>
 #include <turbojpeg.h>
@@ -214,8 +216,6 @@ bool DecodePng(const std::string& data, Size target, Pixels& out, std::string& r
     return true;
 }
 
-void Quiet(void*, const char*) {}
-
 // A GIF's size: its logical screen, or more when its first image reaches beyond the screen
 // (decoders size their buffers from the image).
 void GifSize(const std::string& data, int64_t& width, int64_t& height)
@@ -239,13 +239,11 @@ void GifSize(const std::string& data, int64_t& width, int64_t& height)
 // Any other picture MuPDF reads (GIF, BMP, a JPEG in CMYK), decoded whole and then reduced.
 bool DecodeWithMuPdf(const std::string& data, Size target, Pixels& out, std::string& reason)
 {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    fz_context* ctx = mupdfcontext::NewQuiet(FZ_STORE_UNLIMITED);
     if (!ctx) {
         reason = "not enough memory";
         return false;
     }
-    fz_set_warning_callback(ctx, Quiet, nullptr);
-    fz_set_error_callback(ctx, Quiet, nullptr);
     fz_buffer* buffer = nullptr;
     fz_image* image = nullptr;
     fz_pixmap* decoded = nullptr;
