@@ -38,15 +38,13 @@ void RemoveTemp()
 
 void RemoveTempAndExit(int sig)
 {
-    if (g_tempPath[0])
-        unlink(g_tempPath);
+    RemoveTemp();
     _exit(128 + sig);
 }
 
 [[noreturn]] void Fail(int code, const std::string& message)
 {
-    if (g_tempPath[0])
-        unlink(g_tempPath);
+    RemoveTemp();
     fprintf(stderr, "ebook-convert: %s\n", message.c_str());
     exit(code);
 }
