@@ -84,10 +84,6 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces)
     pieces.push_back({std::move(markup), first});
 }
 
-} // namespace chapterpieces
-
-namespace chapterpieces {
-
 std::vector<Piece> BookPieces(const std::vector<std::string>& chapters)
 {
     static const std::string pageBreak = "<div style=\"page-break-before:always\"></div>";
