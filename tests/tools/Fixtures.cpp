@@ -1,10 +1,14 @@
 #include "Fixtures.h"
 
-#include "MobiWriter.h"
-
 #include <QBuffer>
 #include <QImage>
 #include <QStringList>
+
+QByteArray Written(const mobiwrite::MobiBookSource& source)
+{
+    const std::string bytes = mobiwrite::WriteMobi(source);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 QString ChapterParagraph(int chapter, int number)
 {
@@ -30,8 +34,7 @@ QByteArray ChapterBook(int chapters, const QString& language)
     book.author = "Brindlework tests";
     book.language = language.toStdString();
     book.html = html.toStdString();
-    const std::string bytes = mobiwrite::WriteMobi(book);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return Written(book);
 }
 
 QByteArray ProtectedBook()

@@ -1,8 +1,13 @@
 // Small books made by the tests themselves with our MOBI writer.
 #pragma once
 
+#include "MobiWriter.h"
+
 #include <QByteArray>
 #include <QString>
+
+// The bytes of the book our MOBI writer makes of `source`.
+QByteArray Written(const mobiwrite::MobiBookSource& source);
 
 // A Mobipocket 6 book of `chapters` chapters, each on a page of its own; chapter k holds k
 // paragraphs, so later pages carry more text. Every paragraph names its chapter and number.

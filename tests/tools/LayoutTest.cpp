@@ -7,6 +7,7 @@
 #include "NestingLimit.h"
 #include "TableMarkup.h"
 #include "XhtmlAsHtml.h"
+#include "Fixtures.h"
 #include "ToolRunner.h"
 
 #include "support/TestFolder.h"
@@ -30,8 +31,7 @@ QByteArray Mobi(const std::string& body, const std::string& head = {})
     book.title = "Layout";
     book.author = "Brindlework tests";
     book.html = "<html><head><title>Layout</title>" + head + "</head><body>" + body + "</body></html>";
-    const std::string bytes = mobiwrite::WriteMobi(book);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return Written(book);
 }
 
 std::string Repeat(const std::string& text, int times)

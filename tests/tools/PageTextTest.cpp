@@ -1,6 +1,7 @@
 // ebook-convert keeps every character on the page: text that could not wrap stays inside the
 // text area, Chinese, Japanese and Korean characters are drawn and can be extracted whatever the
 // book's language, and right-to-left paragraphs run right to left.
+#include "Fixtures.h"
 #include "ToolRunner.h"
 
 #include "MobiWriter.h"
@@ -55,9 +56,7 @@ QString ConvertBook(const TestFolder& folder, const QString& body, const QString
                      ? body
                      : QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>"))
                     .toStdString();
-    const std::string bytes = mobiwrite::WriteMobi(book);
-    const QString mobi =
-        folder.WriteFile(QStringLiteral("book.mobi"), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const QString mobi = folder.WriteFile(QStringLiteral("book.mobi"), Written(book));
     const QString pdf = folder / QStringLiteral("book.pdf");
     const ToolResult r = RunTool(Converter, {mobi, pdf});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();

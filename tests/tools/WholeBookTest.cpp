@@ -21,12 +21,6 @@ namespace {
 const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
 const QString Renderer = QStringLiteral(BRINDLE_APP_DIR "/ps/pdf2jpg");
 
-QByteArray Written(const mobiwrite::MobiBookSource& source)
-{
-    const std::string bytes = mobiwrite::WriteMobi(source);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 mobiwrite::MobiBookSource Source(const char* html, std::vector<QByteArray> pictures = {})
 {
     mobiwrite::MobiBookSource source;
