@@ -63,14 +63,6 @@ QString ConvertBook(const TestFolder& folder, const QString& body, const QString
     return pdf;
 }
 
-QString Repeated(const QString& text, int times)
-{
-    QString out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
 // --- Text that cannot wrap by itself ---------------------------------------------------------
 
 struct UnwrappableCase {
@@ -126,29 +118,29 @@ INSTANTIATE_TEST_SUITE_P(
                             .replace(QStringLiteral("&lt;"), QStringLiteral("<"))},
         UnwrappableCase{"WordWiderThanTheLine",
                         QStringLiteral("<p>A run of %1 and https://example.org/%2index.html end.</p>")
-                            .arg(QString(70, QLatin1Char('x')), Repeated(QStringLiteral("very_long_path_segment/"), 4)),
+                            .arg(QString(70, QLatin1Char('x')), QStringLiteral("very_long_path_segment/").repeated(4)),
                         QStringLiteral("A run of %1 and https://example.org/%2index.html end.")
-                            .arg(QString(70, QLatin1Char('x')), Repeated(QStringLiteral("very_long_path_segment/"), 4))},
+                            .arg(QString(70, QLatin1Char('x')), QStringLiteral("very_long_path_segment/").repeated(4))},
         UnwrappableCase{"HighlightedCodeCutByInlineElements",
                         QStringLiteral("<p><tt>%1</tt></p>")
-                            .arg(Repeated(QStringLiteral("<font color=\"#a00\">channel</font>.<b>trace</b>("), 6)),
-                        Repeated(QStringLiteral("channel.trace("), 6)},
+                            .arg(QStringLiteral("<font color=\"#a00\">channel</font>.<b>trace</b>(").repeated(6)),
+                        QStringLiteral("channel.trace(").repeated(6)},
         UnwrappableCase{"StyleSheetForbidsWrapping",
                         QStringLiteral("<html><head><style>.code { white-space: pre } .one { white-space: nowrap }</style>"
                                        "</head><body><div class=\"code\">%1</div><p class=\"one\">%2</p></body></html>")
-                            .arg(CodeLine, Repeated(QStringLiteral("one line that may not wrap "), 4)),
+                            .arg(CodeLine, QStringLiteral("one line that may not wrap ").repeated(4)),
                         QString(CodeLine).replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-                            + Repeated(QStringLiteral("one line that may not wrap "), 4)},
+                            + QStringLiteral("one line that may not wrap ").repeated(4)},
         UnwrappableCase{"HeadingWiderThanTheLine",
-                        QStringLiteral("<h1>%1</h1>").arg(Repeated(QStringLiteral("Supercalifragilistic"), 2)),
-                        Repeated(QStringLiteral("Supercalifragilistic"), 2)},
+                        QStringLiteral("<h1>%1</h1>").arg(QStringLiteral("Supercalifragilistic").repeated(2)),
+                        QStringLiteral("Supercalifragilistic").repeated(2)},
         UnwrappableCase{"Thai", QStringLiteral("<p>%1</p>").arg(ThaiText()), ThaiText()},
         UnwrappableCase{"LaoKhmerMyanmar",
                         QStringLiteral("<p>%1</p><p>%2</p><p>%3</p>")
-                            .arg(Repeated(QStringLiteral("ພາສາລາວ"), 12), Repeated(QStringLiteral("ភាសាខ្មែរ"), 12),
-                                 Repeated(QStringLiteral("မြန်မာဘာသာ"), 12)),
+                            .arg(QStringLiteral("ພາສາລາວ").repeated(12), QStringLiteral("ភាសាខ្មែរ").repeated(12),
+                                 QStringLiteral("မြန်မာဘာသာ").repeated(12)),
                         // pdftotext gives the clusters of Khmer and Myanmar back incompletely.
-                        Repeated(QStringLiteral("ພາສາລາວ"), 12)}),
+                        QStringLiteral("ພາສາລາວ").repeated(12)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnwrappableTextLines, PreformattedTextKeepsItsLineBreaks)
