@@ -79,11 +79,4 @@ QAccessibleInterface* AccessibleControl(const QString& className, QObject* objec
 
 } // namespace
 
-void InstallAccessibleControls()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(AccessibleControl);
-        return true;
-    }();
-    (void)installed;
-}
+void InstallAccessibleControls() { QAccessible::installFactory(AccessibleControl); }

@@ -3,5 +3,6 @@
 // progress bar reports its value and its text.
 #pragma once
 
-// Registers the accessible interfaces of OptionButton and ProgressBar; once is enough.
+// Registers the accessible interfaces of OptionButton and ProgressBar; Qt keeps a factory once,
+// however often it is registered.
 void InstallAccessibleControls();

@@ -29,6 +29,7 @@ file(READ ${BRINDLE_PACKAGING_DIR}/copyright.head copyright)
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
 string(REGEX REPLACE "\n$" "" licence "${licence}")
 string(REPLACE "\n" "\n " licence " ${licence}")
+# Twice: neighbouring empty lines share a newline, so one pass marks only every other one.
 string(REPLACE "\n \n" "\n .\n" licence "${licence}")
 string(REPLACE "\n \n" "\n .\n" licence "${licence}")
 file(CONFIGURE OUTPUT ${BRINDLE_PACKAGING_DIR}/copyright CONTENT "${copyright}${licence}\n" @ONLY)

@@ -13,6 +13,17 @@
 
 namespace {
 
+// Calls `seen` with each entry of the system's table of mounted file systems.
+template <class Seen> void ForEachMount(Seen seen)
+{
+    FILE* mounts = setmntent("/proc/self/mounts", "r");
+    if (!mounts)
+        return;
+    while (const mntent* m = getmntent(mounts))
+        seen(*m);
+    endmntent(mounts);
+}
+
 // Device numbers of the mounted kernel pseudo file systems, read once.
 const QSet<dev_t>& PseudoFileSystemDevices()
 {
@@ -22,17 +33,13 @@ const QSet<dev_t>& PseudoFileSystemDevices()
                                             "fusectl", "mqueue", "hugetlbfs", "binfmt_misc", "efivarfs",
                                             "autofs", "rpc_pipefs", "nsfs", "selinuxfs"};
         QSet<dev_t> found;
-        FILE* mounts = setmntent("/proc/self/mounts", "r");
-        if (!mounts)
-            return found;
-        while (const mntent* m = getmntent(mounts)) {
+        ForEachMount([&](const mntent& m) {
             const bool pseudo = std::any_of(std::begin(kinds), std::end(kinds),
-                                            [&](const char* k) { return std::strcmp(k, m->mnt_type) == 0; });
+                                            [&](const char* k) { return std::strcmp(k, m.mnt_type) == 0; });
             struct stat st {};
-            if (pseudo && ::stat(m->mnt_dir, &st) == 0)
+            if (pseudo && ::stat(m.mnt_dir, &st) == 0)
                 found.insert(st.st_dev);
-        }
-        endmntent(mounts);
+        });
         return found;
     }();
     return devices;
@@ -45,15 +52,11 @@ const QSet<FolderKey>& MountPoints()
 {
     static const QSet<FolderKey> points = [] {
         QSet<FolderKey> found;
-        FILE* mounts = setmntent("/proc/self/mounts", "r");
-        if (!mounts)
-            return found;
-        while (const mntent* m = getmntent(mounts)) {
+        ForEachMount([&](const mntent& m) {
             struct stat st {};
-            if (::stat(m->mnt_dir, &st) == 0)
+            if (::stat(m.mnt_dir, &st) == 0)
                 found.insert({st.st_dev, st.st_ino});
-        }
-        endmntent(mounts);
+        });
         return found;
     }();
     return points;
