@@ -47,19 +47,17 @@ const QSet<dev_t>& PseudoFileSystemDevices()
 
 using FolderKey = QPair<dev_t, ino_t>;
 
-// The folders file systems are mounted on, read once.
-const QSet<FolderKey>& MountPoints()
+// The folders file systems are mounted on. Read anew at each call, so that a drive mounted while
+// the program runs is known; it is asked only for folders named like a trash folder.
+QSet<FolderKey> MountPoints()
 {
-    static const QSet<FolderKey> points = [] {
-        QSet<FolderKey> found;
-        ForEachMount([&](const mntent& m) {
-            struct stat st {};
-            if (::stat(m.mnt_dir, &st) == 0)
-                found.insert({st.st_dev, st.st_ino});
-        });
-        return found;
-    }();
-    return points;
+    QSet<FolderKey> found;
+    ForEachMount([&](const mntent& m) {
+        struct stat st {};
+        if (::stat(m.mnt_dir, &st) == 0)
+            found.insert({st.st_dev, st.st_ino});
+    });
+    return found;
 }
 
 bool SameFolder(const QString& path, const struct stat& st)
