@@ -40,8 +40,7 @@ class ConsoleDialogs final : public Dialogs {
 public:
     int MsgBox(const QString& prompt, int buttons, const QString&) override
     {
-        Print(stderr, QStringLiteral("brindlework: ") + QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')) +
-                          QLatin1Char('\n'));
+        Print(stderr, QStringLiteral("brindlework: ") + ShownText(prompt) + QLatin1Char('\n'));
         return (buttons & vb::YesNo) == vb::YesNo ? vb::No : vb::OK;
     }
     QString InputBox(const QString&, const QString&, const QString&) override { return {}; }

@@ -13,10 +13,7 @@ void ProgressBar::SetValue(double v)
     if (v == value)
         return;
     value = v;
-    update();
-    QAccessibleValueChangeEvent event(this, value);
-    QAccessible::updateAccessibility(&event);
-    emit Changed();
+    ShowChange();
 }
 
 void ProgressBar::SetText(const QString& t)
@@ -24,8 +21,13 @@ void ProgressBar::SetText(const QString& t)
     if (t == text)
         return;
     text = t;
+    ShowChange();
+}
+
+void ProgressBar::ShowChange()
+{
     update();
-    // The text is what a screen reader reads as the bar's value.
+    // The text is what a screen reader reads as the bar's value: a new text is a new value too.
     QAccessibleValueChangeEvent event(this, value);
     QAccessible::updateAccessibility(&event);
     emit Changed();

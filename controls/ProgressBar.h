@@ -23,6 +23,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Repaints, tells screen readers and emits Changed.
+    void ShowChange();
+
     double value = 0;
     QString text;
 };

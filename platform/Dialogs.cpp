@@ -11,12 +11,6 @@
 
 namespace {
 
-// A prompt as the dialogs show it: its carriage returns are line breaks.
-QString ShownText(const QString& prompt)
-{
-    return QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
 class QtDialogs final : public Dialogs {
 public:
     int MsgBox(const QString& prompt, int buttons, const QString& title) override
@@ -92,6 +86,11 @@ QtDialogs qtDialogs;
 Dialogs* current = nullptr;
 
 } // namespace
+
+QString ShownText(const QString& prompt)
+{
+    return QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
 
 Dialogs& CurrentDialogs() { return current ? *current : qtDialogs; }
 

@@ -55,6 +55,9 @@ public:
 // vbErr::FileNameBufferTooSmall when the answer is longer than 30000 characters.
 QString OpenFilesAnswer(const QStringList& paths);
 
+// A prompt as it is shown: "\r\n" and "\r" are line breaks.
+QString ShownText(const QString& prompt);
+
 // The dialogs in use: the Qt ones unless a test installed its own.
 Dialogs& CurrentDialogs();
 // Installs `dialogs` (not owned); nullptr restores the Qt dialogs.

@@ -190,6 +190,28 @@ TEST_F(BatchConvert, InterruptedRunRemovesItsRunFolder)
     EXPECT_EQ(QDir(work.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+TEST_F(BatchConvert, AnErrorReportReadsOnTheConsoleAsInItsBox)
+{
+    // A work folder that cannot be made: its cache folder's "brindlework" is a file.
+    const QString cache = books.MakeFolder(QStringLiteral("cache"));
+    books.WriteFile(QStringLiteral("cache/brindlework"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("TEMP"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(out.Path());
+    p.start(QStringLiteral(BRINDLEWORK), {QStringLiteral("--convert"), book});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    // One line break where the report has "\r\n", a blank line where it has "\r\r".
+    const QRegularExpression report(QStringLiteral("^brindlework: Permission denied\nin [^\n]+\n\nPlease email"),
+                                    QRegularExpression::MultilineOption);
+    EXPECT_TRUE(err.contains(report)) << err.toStdString();
+}
+
 TEST_F(BatchConvert, MissingPathsAndBooklessFolders)
 {
     const Result missing = Run({book, books / QStringLiteral("nothing-here.mobi")}, out.Path());

@@ -2,6 +2,7 @@
 #include "convert/ImageOptions.h"
 #include "platform/Settings.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 // The window's runs take their choices from the settings; a wrong value leaves the script's default.
@@ -22,4 +23,6 @@ TEST(ImageSettings, ValidSettingsReachThePageScriptsEnvironment)
     EXPECT_EQ(qgetenv("PDF2JPG_QUALITY"), "1");
     qunsetenv("PDF2JPG_DPI");
     qunsetenv("PDF2JPG_QUALITY");
+    // The batch runs of this program check that they leave no settings file.
+    QFile::remove(SettingsFilePath());
 }
