@@ -9,7 +9,8 @@
 //                                real converter (test_app, test_endtoend, test_tools,
 //                                close_during_run, convert_books).
 //   tests/support/NoResData.cpp  no resources at all (error 326), for tests that link the window
-//                                but never convert (test_app_input, test_filelist, test_unzip).
+//                                but never convert in their own process (test_app_input, test_batch,
+//                                test_filelist, test_unzip).
 //   tests/convert/FakeResData.cpp  the archive a test sets with SetEmbeddedArchive (test_convert,
 //                                close_mid_run).
 // A new test program that links the window adds one of them to its sources or links
