@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/Form1.h"
+#include "filelist/DragDrop.h"
 #include "convert/ImageOptions.h"
 
 #include <QDir>

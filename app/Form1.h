@@ -128,10 +128,6 @@ private:
     QString lastFolderDotRead;
 };
 
-// A dropped path as the list takes it, without a trailing "/" (the root keeps its own); nothing
-// for a name whose bytes are not valid in the platform's encoding.
-std::optional<QString> DroppedPath(QString path);
-
 // The application title derived from a product name: cut at the last blank at least once and
 // until the text has at most 40 characters; a name without a blank is kept whole.
 QString DeriveAppTitle(const QString& productName);

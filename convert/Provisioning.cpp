@@ -76,7 +76,7 @@ QString ProvisionConverter(StepRunner& run, const QString& runFolder)
         const QString failure = WriteArchive(bytes, archive);
         if (!failure.isEmpty()) {
             reason = QStringLiteral("the converter could not be written: ") + failure;
-            RaiseError(61, {}, failure); // Disk full, in the common case
+            RaiseError(vbErr::DiskFull, {}, failure); // in the common case
         }
         reason.clear();
     });

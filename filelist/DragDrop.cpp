@@ -1,5 +1,7 @@
 // Files and folders dropped on the list from other programs: a file is appended as dropped, a
 // folder with every file of its tree.
+#include "filelist/DragDrop.h"
+
 #include "app/Form1.h"
 
 #include "filelist/AddFolder.h"

@@ -2,6 +2,7 @@
 #include "support/FormFixture.h"
 
 #include "platform/VbError.h"
+#include "support/ExpectRaised.h"
 
 #include <QPushButton>
 
@@ -78,10 +79,5 @@ TEST(OpenFilesAnswer, TheDialogsAnswerForm)
 
     const QString exact = QStringLiteral("/") + QString(29999, QLatin1Char('x'));
     EXPECT_EQ(OpenFilesAnswer({exact}), exact) << "30000 characters fit";
-    try {
-        OpenFilesAnswer({exact + QLatin1Char('x')});
-        ADD_FAILURE() << "no error past 30000 characters";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, 20476);
-    }
+    ExpectRaised(vbErr::FileNameBufferTooSmall, {}, [&] { OpenFilesAnswer({exact + QLatin1Char('x')}); });
 }

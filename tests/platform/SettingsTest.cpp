@@ -1,6 +1,7 @@
 // The settings store: where it lives, what a read answers, the boolean conversion.
 #include "platform/Settings.h"
 #include "platform/VbError.h"
+#include "support/ExpectRaised.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,13 +56,10 @@ TEST(Settings, BooleanConversion)
     for (const Case& c : cases)
         EXPECT_EQ(SettingToBoolean(QString::fromUtf8(c.text)), c.value) << c.text;
     for (const char* bad : {"abc", "", "yes", "Truth"}) {
-        try {
-            SettingToBoolean(QString::fromUtf8(bad));
-            ADD_FAILURE() << bad << " converted";
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, 13);
-            EXPECT_EQ(e.Description, QStringLiteral("Type mismatch"));
-        }
+        SCOPED_TRACE(bad);
+        const auto e = ExpectRaised(vbErr::TypeMismatch, {}, [&] { SettingToBoolean(QString::fromUtf8(bad)); });
+        if (e)
+            EXPECT_EQ(e->Description, QStringLiteral("Type mismatch"));
     }
     EXPECT_EQ(BooleanSetting(true), QStringLiteral("True"));
     EXPECT_EQ(BooleanSetting(false), QStringLiteral("False"));

@@ -4,6 +4,7 @@
 #include "platform/VbError.h"
 
 #include "support/TestFolder.h"
+#include "support/ExpectRaised.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -52,12 +53,8 @@ TEST(ConverterArchive, HoldsTheExecutableConverterAtItsRoot)
 TEST(ConverterArchive, OtherResourcesRaiseError326)
 {
     for (const auto& [id, type] : {std::pair{102, "CUSTOM"}, std::pair{101, "ICON"}, std::pair{0, ""}}) {
-        try {
-            LoadResData(id, QString::fromLatin1(type));
-            ADD_FAILURE() << "no error for " << id << " " << type;
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, 326);
-        }
+        SCOPED_TRACE(type);
+        ExpectRaised(vbErr::ResourceNotFound, {}, [&] { LoadResData(id, QString::fromLatin1(type)); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "unzip/mUnzip.h"
 
 #include "platform/VbError.h"
+#include "support/ExpectRaised.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -49,12 +50,7 @@ TEST(NameLists, HoldAtMost1023Names)
     mUnzip::FillNameList(list, 1023, names);
     EXPECT_STREQ(list.Slots[1022], "1022");
     EXPECT_STREQ(list.Slots[1023], "");
-    try {
-        mUnzip::FillNameList(list, 1024, names);
-        FAIL() << "1024 names fit";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, vbErr::SubscriptOutOfRange);
-    }
+    ExpectRaised(vbErr::SubscriptOutOfRange, {}, [&] { mUnzip::FillNameList(list, 1024, names); });
 }
 
 struct SplitCase {

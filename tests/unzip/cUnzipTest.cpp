@@ -5,6 +5,7 @@
 #include "platform/AppInfo.h"
 #include "platform/VbError.h"
 #include "support/TestFolder.h"
+#include "support/ExpectRaised.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,12 +167,8 @@ TEST_F(UnzipObject, AccessorsOutsideTheListFailWithSubscriptOutOfRange)
     unzip.ZipFile(Archive({{"a.txt", "a"}}));
     ASSERT_TRUE(unzip.Directory());
     for (int32_t index : {0, 2, -1}) {
-        try {
-            unzip.Filename(index);
-            ADD_FAILURE() << index;
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, vbErr::SubscriptOutOfRange);
-        }
+        SCOPED_TRACE(index);
+        ExpectRaised(vbErr::SubscriptOutOfRange, {}, [&] { unzip.Filename(index); });
         EXPECT_THROW(unzip.FileSelected(index, false), VbError);
     }
 }
@@ -189,12 +186,7 @@ TEST_P(PackedSize, IsSizeTimesRatioOverAHundred)
     cUnzip unzip;
     unzip.AddDirectoryEntry(QStringLiteral("x"), {}, {}, GetParam().size, 0, false, GetParam().ratio, {});
     if (GetParam().overflow) {
-        try {
-            unzip.FilePackedSize(1);
-            ADD_FAILURE() << "no overflow";
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, vbErr::Overflow);
-        }
+        ExpectRaised(vbErr::Overflow, {}, [&] { unzip.FilePackedSize(1); });
     } else {
         EXPECT_EQ(unzip.FilePackedSize(1), GetParam().packed);
     }
@@ -284,13 +276,8 @@ TEST_F(UnzipObject, At1023NamesTheListIsFull)
     Prepare(unzip, Archive(members));
     ASSERT_TRUE(unzip.Directory());
     unzip.FileSelected(1, false);
-    try {
-        unzip.Unzip();
-        ADD_FAILURE() << "1024 names reached the engine";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, vbErr::SubscriptOutOfRange);
-        EXPECT_EQ(e.Source, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"));
-    }
+    ExpectRaised(vbErr::SubscriptOutOfRange, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"),
+                 [&] { unzip.Unzip(); });
     EXPECT_EQ(mUnzip::CurrentUnzip, nullptr);
     EXPECT_FALSE(QFileInfo::exists(folder / "out"));
 }
@@ -384,14 +371,10 @@ TEST_F(UnzipObject, AMissingEngineIsRaisedWithTheBindingsSource)
     AppInfo::SetProgramFolder(folder / "no-engine-here");
     cUnzip unzip;
     unzip.ZipFile(Archive({{"a.txt", "a"}}));
-    try {
-        unzip.Directory();
-        ADD_FAILURE() << "no error";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, vbErr::FileNotFound);
-        EXPECT_EQ(e.Source, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"));
-        EXPECT_TRUE(e.Description.contains(QStringLiteral("libvbuzip10.so")));
-    }
+    const auto e = ExpectRaised(vbErr::FileNotFound, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"),
+                                [&] { unzip.Directory(); });
+    if (e)
+        EXPECT_TRUE(e->Description.contains(QStringLiteral("libvbuzip10.so")));
     EXPECT_EQ(mUnzip::CurrentUnzip, nullptr);
 }
 
@@ -403,14 +386,10 @@ TEST_F(UnzipObject, ALibraryWithoutTheEntryPointIsRaised)
     AppInfo::SetProgramFolder(fake);
     cUnzip unzip;
     unzip.ZipFile(Archive({{"a.txt", "a"}}));
-    try {
-        unzip.Directory();
-        ADD_FAILURE() << "no error";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, 453);
-        EXPECT_TRUE(e.Description.contains(QStringLiteral("Wiz_SingleEntryUnzip")));
-        EXPECT_EQ(e.Source, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"));
-    }
+    const auto e = ExpectRaised(vbErr::DllEntryPointNotFound, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"),
+                                [&] { unzip.Directory(); });
+    if (e)
+        EXPECT_TRUE(e->Description.contains(QStringLiteral("Wiz_SingleEntryUnzip")));
 }
 
 TEST_F(UnzipObject, GetVersionReportsTheEngine)
