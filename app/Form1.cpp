@@ -51,6 +51,14 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
 void Form1::BuildControls()
 {
+    CreateControls();
+    DescribeControls();
+    ConnectControls();
+}
+
+// The controls, styled and placed as the layout table puts them.
+void Form1::CreateControls()
+{
     // Before any control exists: a control's accessible interface is made once, at its first event.
     InstallAccessibleControls();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -132,7 +140,10 @@ void Form1::BuildControls()
     Option2 = option("Option2", QStringLiteral("Save results in folder of original file"),
                      Twips(240, 1410, 3615, 255));
     Option1->setChecked(true); // selected in the layout
+}
 
+void Form1::DescribeControls()
+{
     // What screen readers call the controls whose captions do not say it.
     ListView1->setAccessibleName(QStringLiteral("MOBI files to convert"));
     Frame3->setAccessibleName(QStringLiteral("Chosen folder"));
@@ -146,8 +157,11 @@ void Form1::BuildControls()
                         Text1,     PushButton9, Option1,     Option2};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
 
-    // Every control's events reach their handlers here, the one place the window is wired.
+// Every control's events reach their handlers here, the one place the window is wired.
+void Form1::ConnectControls()
+{
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option1_Click();

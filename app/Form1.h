@@ -7,7 +7,7 @@
 // header from outside app/ (the tests and benchmark drivers that run the whole window include it as
 // main.cpp does); every other file reaches the window's parts through controls/ or not at all. Each
 // handler's declaration below names its control's caption and the file that defines it. All
-// controls are connected to their handlers in one place, Form1::BuildControls (app/Form1.cpp).
+// controls are connected to their handlers in one place, Form1::ConnectControls (app/Form1.cpp).
 #pragma once
 
 #include "app/SkinFramework.h"
@@ -117,7 +117,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Creates, describes for screen readers, and connects the controls, in that order.
     void BuildControls();
+    void CreateControls();
+    void DescribeControls();
+    void ConnectControls();
     void StoreOptionsAndFrame(const QString& handler);
 
     int mousePointer = 0;
