@@ -71,4 +71,4 @@ set(BRINDLE_BASE14_FACES
   NimbusMonoPS-Regular.cff NimbusMonoPS-Italic.cff NimbusMonoPS-Bold.cff NimbusMonoPS-BoldItalic.cff
   NimbusSans-Regular.cff NimbusSans-Italic.cff NimbusSans-Bold.cff NimbusSans-BoldItalic.cff
   NimbusRoman-Regular.cff NimbusRoman-Italic.cff NimbusRoman-Bold.cff NimbusRoman-BoldItalic.cff
-  StandardSymbolsPS.cff Dingbats.cff)
+  StandardSymbolsPS.cff Dingbats.cff CACHE INTERNAL "the 14 standard PDF fonts")
