@@ -38,29 +38,18 @@ bool EveryPageHasInk(const QByteArray& pages)
 // One page of text in five of the standard fonts, none of them embedded.
 QByteArray StandardFontsPdf()
 {
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
     const QByteArray text = "BT /F1 14 Tf 20 150 Td (Helvetica text) Tj /F2 14 Tf 0 -25 Td (Times bold) Tj "
                             "/F3 14 Tf 0 -25 Td (Courier code) Tj /F4 14 Tf 0 -25 Td (abgd) Tj "
                             "/F5 14 Tf 0 -25 Td (3456) Tj ET";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 180] /Contents 4 0 R /Resources << /Font << "
-           "/F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >> >> >>");
-    object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 180] /Contents 4 0 R /Resources << /Font << "
+        "/F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream"};
     for (const char* font : {"Helvetica", "Times-Bold", "Courier", "Symbol", "ZapfDingbats"})
-        object(QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /") + font + " >>");
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+        objects << QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /") + font + " >>";
+    return PdfOf(objects);
 }
 
 struct BookCase {
