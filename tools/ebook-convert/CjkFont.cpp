@@ -14,7 +14,10 @@ const char* const LastResortFaces[] = {
     "NotoSerif-Regular.otf",
     // The CJK angle and white square brackets 〈 〉 〚 〛, which Droid Sans Fallback lacks.
     "NotoSansYi-Regular.otf",
-    // Every other character of the Basic Multilingual Plane: box drawing, CJK Extension A, ...
+    // Box drawing and block elements, in a face of 340 KB that a PDF embeds whole rather than
+    // Unifont's 5 MB (and that suits the code listings they mostly stand in).
+    "DejaVuSansMono.ttf",
+    // Every other character of the Basic Multilingual Plane: CJK Extension A, ...
     "unifont.otf",
     // Beyond it: the most used characters of CJK Extension B, historic scripts, symbols.
     "unifont_upper.otf",

@@ -1,6 +1,6 @@
 # The fonts the converter and the page renderer carry, each program in a pack of its own
-# (fontpack.cpp): MuPDF's faces, copied out of its static library, and Unifont from Debian's
-# fonts-unifont. FontTable.cpp stands in for MuPDF's own font table, so the library's 40 MB of
+# (fontpack.cpp): MuPDF's faces, copied out of its static library, Unifont from Debian's
+# fonts-unifont and DejaVu Sans Mono from fonts-dejavu-core. FontTable.cpp stands in for MuPDF's own font table, so the library's 40 MB of
 # faces are never linked.
 
 find_package(ZLIB REQUIRED)
@@ -14,7 +14,9 @@ target_include_directories(brindle_fonttable PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brindle_fonttable PUBLIC ZLIB::ZLIB)
 
 find_file(BRINDLE_UNIFONT unifont.otf PATHS /usr/share/fonts/opentype/unifont NO_DEFAULT_PATH REQUIRED)
-get_filename_component(BRINDLE_UNIFONT_DIR ${BRINDLE_UNIFONT} DIRECTORY)
+get_filename_component(BRINDLE_UNIFONT_DIR ${BRINDLE_UNIFONT} DIRECTORY CACHE)
+find_file(BRINDLE_DEJAVU DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
+get_filename_component(BRINDLE_DEJAVU_DIR ${BRINDLE_DEJAVU} DIRECTORY CACHE)
 
 # brindle_font_pack(TARGET PACK FILE...): packs the named faces into PACK and assembles it into
 # TARGET (fontpack::Font reads it).
@@ -26,6 +28,8 @@ function(brindle_font_pack target pack)
   foreach(face IN LISTS ARGN)
     if(face MATCHES "^unifont")
       list(APPEND inputs ${BRINDLE_UNIFONT_DIR}/${face})
+    elseif(face MATCHES "^DejaVu")
+      list(APPEND inputs ${BRINDLE_DEJAVU_DIR}/${face})
     else()
       list(APPEND mupdf_faces ${face})
       list(APPEND inputs ${faces_dir}/${face})
