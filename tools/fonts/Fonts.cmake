@@ -51,10 +51,12 @@ function(brindle_font_pack target pack)
   target_link_libraries(${target} PRIVATE brindle_fonttable)
 endfunction()
 
-# The faces a program's sources name ("NotoSerif-Regular.otf" and the like), one list.
+# The faces a program's sources name ("NotoSerif-Regular.otf" and the like), one list. A change
+# to those sources configures the build again, so the pack follows them.
 function(brindle_faces_named_in out)
   set(faces)
   foreach(source IN LISTS ARGN)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     file(STRINGS ${source} lines REGEX "\"[A-Za-z0-9_-]+\\.(otf|ttf|cff)\"")
     foreach(line IN LISTS lines)
       string(REGEX MATCHALL "\"[A-Za-z0-9_-]+\\.(otf|ttf|cff)\"" found "${line}")
