@@ -1,10 +1,13 @@
 // The converter archive carried by the program: LoadResData(101, "CUSTOM") gives a ZIP whose
-// root holds an executable ebook-convert identical to the one built.
+// root holds an executable ebook-convert identical to the stripped copy of the one built,
+// stored rather than compressed.
 #include "platform/LoadResData.h"
 #include "platform/VbError.h"
 
 #include "support/TestFolder.h"
 #include "support/ExpectRaised.h"
+
+#include "ToolRunner.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -13,7 +16,7 @@
 
 namespace {
 
-TEST(ConverterArchive, HoldsTheExecutableConverterAtItsRoot)
+TEST(ConverterArchive, HoldsTheStrippedConverterAtItsRootUncompressed)
 {
     const QByteArray archive = LoadResData(101, QStringLiteral("CUSTOM"));
     ASSERT_GT(archive.size(), 1000);
@@ -37,7 +40,8 @@ TEST(ConverterArchive, HoldsTheExecutableConverterAtItsRoot)
 
     zip_stat_t st;
     ASSERT_EQ(zip_stat_index(zip, 0, 0, &st), 0);
-    QFile built(QStringLiteral(BRINDLE_EBOOK_CONVERT));
+    EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
+    QFile built(QStringLiteral(BRINDLE_EBOOK_CONVERT_STRIPPED));
     ASSERT_TRUE(built.open(QIODevice::ReadOnly));
     const QByteArray expected = built.readAll();
     ASSERT_EQ(st.size, static_cast<zip_uint64_t>(expected.size()));
@@ -48,6 +52,20 @@ TEST(ConverterArchive, HoldsTheExecutableConverterAtItsRoot)
     zip_fclose(file);
     EXPECT_TRUE(unpacked == expected);
     zip_close(zip);
+}
+
+// The copy in the archive has no debugging information; it names the file in the build tree that
+// keeps it, and that file holds it.
+TEST(ConverterArchive, TheConverterItCarriesIsStrippedWithItsDebugInfoKeptApart)
+{
+    const ToolResult sections = RunTool(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral(BRINDLE_EBOOK_CONVERT_STRIPPED)});
+    ASSERT_EQ(sections.exitCode, 0);
+    EXPECT_FALSE(sections.out.contains(".debug_info"));
+    EXPECT_FALSE(sections.out.contains(".symtab"));
+    EXPECT_TRUE(sections.out.contains(".gnu_debuglink"));
+    const ToolResult debug = RunTool(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral(BRINDLE_EBOOK_CONVERT_DEBUG)});
+    ASSERT_EQ(debug.exitCode, 0);
+    EXPECT_TRUE(debug.out.contains(".debug_info"));
 }
 
 TEST(ConverterArchive, OtherResourcesRaiseError326)

@@ -4,6 +4,7 @@
 #include "MobiWriter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The bytes of the book our MOBI writer makes of `source`.
@@ -18,6 +19,9 @@ QByteArray ProtectedBook();
 
 // A PalmDOC text book (type TEXtREAd, no Mobipocket header) holding `text`, uncompressed.
 QByteArray PalmDocText(const QByteArray& text);
+
+// A PDF of `objects` (numbered from 1, the catalogue first) with its cross-reference table.
+QByteArray PdfOf(const QList<QByteArray>& objects);
 
 // A PDF of `pages` empty pages, `side` points square (72: one inch).
 QByteArray BlankPdf(int pages, int side = 72);

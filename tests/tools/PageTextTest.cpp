@@ -210,13 +210,11 @@ TEST_P(CjkText, EveryCharacterIsDrawnWithAFontTheRendererHas)
     const QString expected = CjkOnly(GetParam().body);
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(CjkOnly(PdfText(pdf)), expected);
-    // Fonts are embedded; the one exception is hangul in the Korean collection, which the
-    // renderer draws with the face built into it.
+    // Every font is embedded, hangul's too: the renderer carries no faces of its own for them.
     const QList<PdfFont> fonts = PdfFonts(pdf);
     ASSERT_FALSE(fonts.isEmpty());
     for (const PdfFont& f : fonts)
-        EXPECT_TRUE(f.embedded || f.encoding == QLatin1String("UniKS-UTF16-H"))
-            << f.name.toStdString() << " " << f.encoding.toStdString();
+        EXPECT_TRUE(f.embedded) << f.name.toStdString() << " " << f.encoding.toStdString();
 }
 
 const QString Simplified = QStringLiteral("简体中文：鉴于联合国宪章，我们这为对进发现。");
@@ -236,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("<p>%1 %2 %3 %4</p>").arg(Simplified, Traditional, Japanese, Korean)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The Korean collection is not embedded: the page renderer must draw it from its own faces.
+// Hangul is drawn from the face the PDF embeds: the renderer has none, and no installed font is used.
 TEST(CjkRendering, RendererDrawsHangulWithoutInstalledFonts)
 {
     TestFolder folder;

@@ -1,36 +1,79 @@
 #include "CjkFont.h"
 
-#include <mupdf/ucdn.h>
+#include "FontPack.h"
 
-// The face as MuPDF's library carries it among its resources.
-extern "C" const unsigned char _binary_resources_fonts_droid_DroidSansFallbackFull_ttf_start;
-extern "C" const unsigned char _binary_resources_fonts_droid_DroidSansFallbackFull_ttf_end;
+#include <mupdf/ucdn.h>
 
 namespace cjkfont {
 
+const char* const LastResortFaces[] = {
+    // Ideographic punctuation, kana marks and fullwidth forms amid other scripts ("A・B ー C").
+    "DroidSansFallback.ttf",
+    // Latin, Greek, Cyrillic and spacing modifier letters amid other scripts (the tone marks
+    // ˊ ˋ after bopomofo).
+    "NotoSerif-Regular.otf",
+    // The CJK angle and white square brackets 〈 〉 〚 〛, which Droid Sans Fallback lacks.
+    "NotoSansYi-Regular.otf",
+    // Box drawing and block elements, in a face of 340 KB that a PDF embeds whole rather than
+    // Unifont's 5 MB (and that suits the code listings they mostly stand in).
+    "DejaVuSansMono.ttf",
+    // Every other character of the Basic Multilingual Plane: CJK Extension A, ...
+    "unifont.otf",
+    // Beyond it: the most used characters of CJK Extension B, historic scripts, symbols.
+    "unifont_upper.otf",
+};
+const int LastResortCount = sizeof LastResortFaces / sizeof LastResortFaces[0];
+
 namespace {
 
-bool IsDroidScript(int script)
+const char* const CjkFace = "DroidSansFallback.ttf";
+
+// MuPDF keeps the fallback face of each script in its context, for scripts up to 255; the faces
+// of last resort take script numbers that Unicode does not use, so MuPDF keeps and drops them
+// with the context like the others.
+constexpr int LastResortScript = 240;
+static_assert(UCDN_LAST_SCRIPT + 5 < LastResortScript, "script numbers MuPDF uses itself");
+
+bool IsCjkScript(int script)
 {
     return script == UCDN_SCRIPT_HAN || script == UCDN_SCRIPT_HIRAGANA || script == UCDN_SCRIPT_KATAKANA
-           || script == UCDN_SCRIPT_BOPOMOFO;
+           || script == UCDN_SCRIPT_BOPOMOFO || script == UCDN_SCRIPT_HANGUL;
 }
 
-// MuPDF asks once per script and language and keeps the answer; every answer for these
-// scripts is the same face, so the PDF embeds it once.
+fz_font* FaceFromPack(fz_context* ctx, const char* file)
+{
+    int size = 0;
+    const unsigned char* data = fontpack::Font(file, &size);
+    return data ? fz_new_font_from_memory(ctx, nullptr, data, size, 0, 0) : nullptr;
+}
+
+// MuPDF asks once per script (and language, for Han) and keeps the answer. Every answer for the
+// CJK scripts is the same face, so the PDF embeds it once.
 fz_font* LoadFallback(fz_context* ctx, int script, int, int, int, int)
 {
-    if (!IsDroidScript(script))
-        return nullptr;
-    const unsigned char* data = &_binary_resources_fonts_droid_DroidSansFallbackFull_ttf_start;
-    const size_t size = &_binary_resources_fonts_droid_DroidSansFallbackFull_ttf_end - data;
-    fz_buffer* buffer = fz_new_buffer_from_shared_data(ctx, data, size);
-    fz_font* font = nullptr;
-    fz_var(font);
-    fz_try(ctx) font = fz_new_font_from_buffer(ctx, "DroidSansFallbackFull", buffer, 0, 0);
-    fz_always(ctx) fz_drop_buffer(ctx, buffer);
-    fz_catch(ctx) fz_rethrow(ctx);
-    return font;
+    if (IsCjkScript(script))
+        return FaceFromPack(ctx, CjkFace);
+    const int lastResort = script - LastResortScript;
+    if (lastResort >= 0 && lastResort < LastResortCount)
+        return FaceFromPack(ctx, LastResortFaces[lastResort]);
+    return nullptr;
+}
+
+// Characters that are never drawn: controls, format characters (joiners, marks of direction),
+// private use (meaningful only with the book's own font) and unassigned code points. A face of
+// last resort would draw a visible picture of their code.
+bool IsDrawable(int unicode)
+{
+    switch (ucdn_get_general_category(static_cast<uint32_t>(unicode))) {
+    case UCDN_GENERAL_CATEGORY_CC:
+    case UCDN_GENERAL_CATEGORY_CF:
+    case UCDN_GENERAL_CATEGORY_CO:
+    case UCDN_GENERAL_CATEGORY_CN:
+    case UCDN_GENERAL_CATEGORY_CS:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -41,3 +84,25 @@ void UseForLayout(fz_context* ctx)
 }
 
 } // namespace cjkfont
+
+// MuPDF's own lookup first; when it finds nothing, the faces of last resort. (The faces come
+// from the hook above, so a context that did not ask for them gets none.)
+extern "C" int __real_fz_encode_character_with_fallback(fz_context* ctx, fz_font* font, int unicode, int script,
+                                                         int language, fz_font** out);
+
+extern "C" int __wrap_fz_encode_character_with_fallback(fz_context* ctx, fz_font* font, int unicode, int script,
+                                                         int language, fz_font** out)
+{
+    const int glyph = __real_fz_encode_character_with_fallback(ctx, font, unicode, script, language, out);
+    if (glyph > 0 || !cjkfont::IsDrawable(unicode))
+        return glyph;
+    for (int i = 0; i < cjkfont::LastResortCount; ++i) {
+        fz_font* face = fz_load_fallback_font(ctx, cjkfont::LastResortScript + i, FZ_LANG_UNSET, 1, 0, 0);
+        const int found = face ? fz_encode_character(ctx, face, unicode) : 0;
+        if (found > 0) {
+            *out = face;
+            return found;
+        }
+    }
+    return glyph;
+}

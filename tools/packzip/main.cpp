@@ -2,7 +2,9 @@
 //
 // Writes a ZIP archive whose root holds the given files under their own names, with their Unix
 // permission bits in the external attributes (so an executable stays executable when unpacked)
-// and a fixed time stamp (so the same files always give the same archive bytes).
+// and a fixed time stamp (so the same files always give the same archive bytes). The files are
+// stored, not compressed: unpacking is then a copy, and the Debian package's own compression
+// (xz) packs the program, archive included, better than deflate would.
 
 #include <zip.h>
 
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
         const zip_uint32_t mode = (S_IFREG | (st.st_mode & 0777)) & 0xFFFF;
         zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, mode << 16);
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 315532800 + 86400, 0); // 2 Jan 1980
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) {
         fprintf(stderr, "packzip: cannot write %s: %s\n", argv[1], zip_strerror(archive));

@@ -1,0 +1,126 @@
+// Every character that one of the converter's faces can draw is drawn: no .notdef box (found
+// the way the layout checks find them, tests/support/tofu.sh over `mutool trace`), none left
+// out, and every face the PDF uses embedded, so the renderer needs no fonts of its own.
+#include "Fixtures.h"
+#include "ToolRunner.h"
+
+#include "MobiWriter.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
+const QString TofuCheck = QStringLiteral(BRINDLE_SOURCE_DIR "/tests/support/tofu.sh");
+
+QString Fixture(const char* name)
+{
+    QFile file(QStringLiteral(BRINDLE_SOURCE_DIR "/tests/tools/fonts/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The book of `markup` (a whole HTML document), converted in `folder`; "" when it failed.
+QString Converted(const TestFolder& folder, const QString& markup, const char* language = "en")
+{
+    mobiwrite::MobiBookSource book;
+    book.title = "Fonts";
+    book.author = "Brindlework tests";
+    book.language = language;
+    book.html = markup.toStdString();
+    const QString mobi = folder.WriteFile(QStringLiteral("book.mobi"), Written(book));
+    const QString pdf = folder / QStringLiteral("book.pdf");
+    return RunTool(Converter, {mobi, pdf}).exitCode == 0 ? pdf : QString();
+}
+
+// The characters drawn as boxes, one line each: page, font, character.
+QString Boxes(const QString& pdf)
+{
+    const ToolResult r = RunTool(QStringLiteral("bash"), {TofuCheck, pdf});
+    return r.exitCode == 0 ? QString::fromUtf8(r.out) : QStringLiteral("the check failed: ") + QString::fromUtf8(r.err);
+}
+
+// The characters of the text of `markup` (tags left out) beyond ASCII, within the Basic
+// Multilingual Plane: MuPDF 1.21 writes the text layer's entry for a character beyond it with
+// five hex digits, which readers take as another character, though the glyph drawn is right
+// (the box check covers those).
+QList<char32_t> NonAsciiInBmp(const QString& markup)
+{
+    QString text = markup;
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    QList<char32_t> found;
+    for (char32_t c : text.toUcs4())
+        if (c > 0x7F && c <= 0xFFFF && !found.contains(c))
+            found.append(c);
+    return found;
+}
+
+// Whether every font of the PDF is embedded, as pdffonts reports it ("emb" column).
+bool EveryFontEmbedded(const QString& pdf, QString& notEmbedded)
+{
+    const ToolResult r = RunTool(QStringLiteral("pdffonts"), {pdf});
+    const QStringList rows = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    static const QRegularExpression row(QStringLiteral(R"re(\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+$)re"));
+    for (const QString& line : rows) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (!m.hasMatch() || m.captured(1) != QLatin1String("yes"))
+            notEmbedded += line + QLatin1Char('\n');
+    }
+    return r.exitCode == 0 && !rows.isEmpty() && notEmbedded.isEmpty();
+}
+
+struct CoverageCase {
+    const char* name;
+    const char* fixture;
+    const char* language;
+};
+
+void PrintTo(const CoverageCase& c, std::ostream* os) { *os << c.name; }
+
+class FontCoverage : public ::testing::TestWithParam<CoverageCase> {};
+
+TEST_P(FontCoverage, EveryCharacterIsDrawnWithAnEmbeddedFace)
+{
+    TestFolder folder;
+    const QString markup = Fixture(GetParam().fixture);
+    ASSERT_FALSE(markup.isEmpty());
+    const QString pdf = Converted(folder, markup, GetParam().language);
+    ASSERT_FALSE(pdf.isEmpty());
+
+    EXPECT_EQ(Boxes(pdf).toStdString(), "");
+    const QString text = PdfText(pdf);
+    for (char32_t c : NonAsciiInBmp(markup))
+        EXPECT_TRUE(text.contains(QString::fromUcs4(&c, 1)))
+            << "U+" << std::hex << static_cast<unsigned>(c) << " is not on the page";
+    QString notEmbedded;
+    EXPECT_TRUE(EveryFontEmbedded(pdf, notEmbedded)) << notEmbedded.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FontCoverage,
+    ::testing::Values(
+        // CJK brackets, bopomofo and its tone marks, CJK punctuation, symbols, Extension A.
+        CoverageCase{"CjkPunctuationAndSymbols", "tofu-chars.html", "zh"},
+        // The middle dot and the prolonged sound mark after katakana, kanji and Latin text.
+        CoverageCase{"JapaneseMarks", "tofu-ja.html", "ja"},
+        // Box drawing (also in preformatted text), hangul, kana marks and CJK brackets after
+        // Latin text, Extensions A and B, tone marks, in an English book.
+        CoverageCase{"OtherScriptsAmidLatin", "scripts-amid.html", "en"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The check above can fail: a character no face has (private use, with no font of the book's
+// own) is drawn as a box, and the check names its page and font.
+TEST(FontCoverage, TheCheckFindsTheBoxOfACharacterNoFaceHas)
+{
+    TestFolder folder;
+    const QString pdf =
+        Converted(folder, QStringLiteral("<html><body><p>private use: \uE000 here</p></body></html>"));
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(Boxes(pdf).startsWith(QStringLiteral("1\tCharisSIL\t"))) << Boxes(pdf).toStdString();
+}
+
+} // namespace
