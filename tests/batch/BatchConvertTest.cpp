@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -356,6 +359,48 @@ TEST_F(BatchConvert, AWaitForTheWorkFolderSaysSoAndEndsOnASignal)
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
     ::close(fd);
     EXPECT_EQ(FilesBelow(out.Path()), QStringList());
+}
+
+TEST_F(BatchConvert, OnATerminalTheStatusLineIsClearedWhenCtrlCEndsTheRun)
+{
+    // script(1) gives the program a terminal and records what it draws there.
+    const QString typescript = out / QStringLiteral("typescript");
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.setWorkingDirectory(out.Path());
+    p.start(QStringLiteral("script"), {QStringLiteral("-qfec"),
+                                       QStringLiteral("'" BRINDLEWORK "' --convert --dpi 36 '%1'").arg(book), typescript});
+    QElapsedTimer t;
+    t.start();
+    auto drawn = [&] {
+        QFile f(typescript);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    while (!drawn().contains(": converting") && t.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_TRUE(drawn().contains("[1/1] Gull Point Light.MOBI: converting")) << drawn().toStdString();
+    // The program runs under script(1): found by its command line (its children's supervisors,
+    // forks of it, have the same one and a parent among the matches).
+    QByteArray command = QByteArray(BRINDLEWORK) + '\0' + "--convert" + '\0' + "--dpi" + '\0' + "36" + '\0' +
+                         QFile::encodeName(book) + '\0';
+    QMap<int, int> parents;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid)), stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == command &&
+            stat.open(QIODevice::ReadOnly)) {
+            const QByteArray fields = stat.readAll();
+            parents.insert(pid.toInt(), fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+        }
+    }
+    int signalled = 0;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+        if (!parents.contains(it.value()))
+            signalled += ::kill(it.key(), SIGINT) == 0 ? 1 : 0;
+    ASSERT_EQ(signalled, 1);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    QByteArray shown = drawn();
+    shown = shown.left(shown.lastIndexOf("\nScript done"));
+    EXPECT_TRUE(shown.endsWith("\r\033[K")) << "the status line was left: " << shown.right(60).toStdString();
 }
 
 TEST_F(BatchConvert, BooklessFolders)
