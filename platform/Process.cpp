@@ -131,9 +131,12 @@ struct ChildStart {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nothing to read, and nothing written to our standard output, where the batch command's
+    // lines go.
     int error = 0;
     const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, STDIN_FILENO) < 0)
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0)
         error = errno;
     if (error == 0 && start.errorOutput) {
         // Not shortened: the room reserved in it holds the program's words on a full disk.

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTest>
 #include <QTimer>
@@ -415,8 +416,15 @@ TEST_F(Run, AConverterThatCannotBeWrittenNamesEveryBookWithTheReason)
     form.PushButton2_Click();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-    const QString reason = QStringLiteral(" - the converter could not be written: File too large");
-    EXPECT_EQ(Messages().last().toStdString(), (QStringLiteral("Done.\n\nNot converted (2 of 2):\n") + a + reason + QLatin1Char('\n') + b + reason).toStdString());
+    // Each book names the file that could not be written, in the run's folder, and the reason.
+    const QString reason =
+        QRegularExpression::escape(QStringLiteral(" - the converter could not be written to ") + work +
+                                   QStringLiteral("/brindlework-run-")) +
+        QStringLiteral("[A-Za-z0-9]{6}") + QRegularExpression::escape(QStringLiteral("/calibre.zip: File too large"));
+    const QRegularExpression expected(QLatin1Char('^') +
+                                      QRegularExpression::escape(QStringLiteral("Done.\n\nNot converted (2 of 2):\n") + a) +
+                                      reason + QLatin1Char('\n') + QRegularExpression::escape(b) + reason + QLatin1Char('$'));
+    EXPECT_TRUE(expected.match(Messages().last()).hasMatch()) << Messages().last().toStdString();
     EXPECT_TRUE(ConverterStarts().isEmpty());
     EXPECT_EQ(WorkEntries(), QStringList());
 }
