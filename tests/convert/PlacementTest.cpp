@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -56,12 +55,11 @@ void AddUsersFiles(const TestFolder& out)
 
 TEST(Placement, KilledAtAnyStepTheNextStartPutsTheFolderBackAsItWas)
 {
-    // A few seeded shapes: an earlier conversion of `before` pages (0: none) under the new one of
-    // `after` pages, with the user's files around them; killed at every step in turn, until a
-    // placement gets through without reaching the step it was to be killed at.
-    QRandomGenerator random(18);
-    for (int shape = 0; shape < 3; ++shape) {
-        const int before = random.bounded(0, 5), after = random.bounded(1, 5);
+    // An earlier conversion of `before` pages (0: none) under the new one of `after` pages, with
+    // the user's files around them; killed at every step in turn, until a placement gets through
+    // without reaching the step it was to be killed at. Fewer pages than before (some old ones
+    // go), and a folder without a record yet.
+    for (const auto& [before, after] : {std::pair{4, 2}, std::pair{0, 3}}) {
         TestFolder work, out;
         ASSERT_EQ(::chmod(QFile::encodeName(work.Path()).constData(), 0700), 0);
         for (int k = 1;; ++k) {
