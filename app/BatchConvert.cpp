@@ -1,19 +1,24 @@
 #include "app/BatchConvert.h"
 
 #include "convert/ConversionRun.h"
-#include "convert/ImageOptions.h"
 #include "filelist/AddFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
+#include "platform/Events.h"
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,12 +26,17 @@ namespace {
 const QStringList BookExtensions{QStringLiteral(".mobi"), QStringLiteral(".azw3"), QStringLiteral(".azw"),
                                  QStringLiteral(".prc")};
 
-constexpr int ProgressInterval = 250; // milliseconds
+// Whether a stream still takes output: once a reader has gone (EPIPE), nothing more is written to it.
+bool stdoutOpen = true;
+bool stderrOpen = true;
 
 void Print(std::FILE* to, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fflush(to);
+    bool& open = to == stdout ? stdoutOpen : stderrOpen;
+    if (!open)
+        return;
+    if (std::fputs(text.toUtf8().constData(), to) < 0 || std::fflush(to) != 0)
+        open = errno != EPIPE;
 }
 
 bool IsBook(const QString& path)
@@ -35,12 +45,20 @@ bool IsBook(const QString& path)
                        [&](const QString& e) { return path.endsWith(e, Qt::CaseInsensitive); });
 }
 
-// Without a window, a message (an error report, say) goes to standard error and needs no answer.
+bool IsValidUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+
+QString Line(const QString& path) { return NameForLine(QFile::encodeName(path)); }
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Without a window, a message needs no answer and shows no window text: an error report gives its
+// description alone (the book it concerns is named in its FAILED line).
 class ConsoleDialogs final : public Dialogs {
 public:
     int MsgBox(const QString& prompt, int buttons, const QString&) override
     {
-        Print(stderr, QStringLiteral("brindlework: ") + ShownText(prompt) + QLatin1Char('\n'));
+        const QString description = prompt.section(QStringLiteral("\r\n"), 0, 0);
+        Print(stderr, QStringLiteral("brindlework: ") + ShownText(description) + QLatin1Char('\n'));
         return (buttons & vb::YesNo) == vb::YesNo ? vb::No : vb::OK;
     }
     QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
@@ -54,49 +72,55 @@ class ConsoleRun final : public RunHost {
 public:
     explicit ConsoleRun(const QStringList& books) : books(books), terminal(::isatty(STDERR_FILENO) == 1)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this] { ShowStatus(); });
+        current = this;
+        // However the program ends (Ctrl-C too), the status line is not left half-drawn.
+        static const bool registered = [] {
+            AddEndAction([] {
+                if (current)
+                    current->ClearStatus();
+            });
+            return true;
+        }();
+        (void)registered;
     }
-    int32_t BookCount() override { return static_cast<int32_t>(books.size()); }
-    QString Book(int32_t i) override
+    ~ConsoleRun() override
     {
-        current = i;
-        ShowStatus();
-        return books[i - 1];
+        ClearStatus();
+        current = nullptr;
     }
+    QStringList Books() override { return books; }
     void KeepAlive() override {}
     ProgressBar* Bar() override { return nullptr; }
-    void RunFolderMade(const QString& path) override
+    void BookStarted(int32_t i, int32_t n, const QString& source) override
     {
-        runFolder = path;
-        if (terminal)
-            timer.start(ProgressInterval);
+        status = QStringLiteral("[%1/%2] %3: ").arg(i).arg(n).arg(NameForLine(QFile::encodeName(GetFileName(source))));
+        ShowStatus(QStringLiteral("converting"));
+    }
+    void PageRendered(int page, int pageCount) override
+    {
+        ShowStatus(pageCount > 0 ? QStringLiteral("page %1 of %2").arg(page).arg(pageCount)
+                                 : QStringLiteral("page %1").arg(page));
+    }
+    void WaitingFor(const QString& folder) override
+    {
+        ClearStatus();
+        Print(stderr, QStringLiteral("brindlework: waiting for %1, which another run is using\n").arg(Line(folder)));
     }
     void BookEnded(const QString& source, int pages, const QString& reason) override
     {
         ClearStatus();
         if (reason.isEmpty())
-            Print(stdout, QStringLiteral("OK %1 -> %2 pages\n").arg(source).arg(pages));
+            Print(stdout, QStringLiteral("OK %1 -> %2 pages\n").arg(Line(source)).arg(pages));
         else
-            Print(stdout, QStringLiteral("FAILED %1 - %2\n").arg(source, reason));
+            Print(stdout, QStringLiteral("FAILED %1 - %2\n").arg(Line(source), reason));
     }
-    ~ConsoleRun() override { ClearStatus(); }
 
 private:
-    // "[2/5] name.mobi: converting", then "[2/5] name.mobi: page 12" while the page script runs.
-    void ShowStatus()
+    void ShowStatus(const QString& stage)
     {
-        if (!terminal || current < 1)
+        if (!terminal)
             return;
-        QString stage = QStringLiteral("converting");
-        const QString ps = runFolder + QStringLiteral("/ps");
-        if (!runFolder.isEmpty() && IsExistingFile(ps + QStringLiteral("/current.pdf"))) {
-            const int done = static_cast<int>(ListFolderFiles(ps, QStringLiteral("current-*.jpg")).size());
-            stage = QStringLiteral("page %1").arg(done + 1);
-        }
-        Print(stderr, QStringLiteral("\r\033[K[%1/%2] %3: %4")
-                          .arg(current)
-                          .arg(books.size())
-                          .arg(GetFileName(books[current - 1]), stage));
+        Print(stderr, QStringLiteral("\r\033[K") + status + stage);
         shown = true;
     }
     void ClearStatus()
@@ -106,42 +130,113 @@ private:
         shown = false;
     }
 
+    static inline ConsoleRun* current = nullptr;
     QStringList books;
     bool terminal;
     bool shown = false;
-    int32_t current = 0;
-    QString runFolder;
-    QTimer timer;
+    QString status;
 };
+
+// What a scanned folder holds that the scan cannot name: the folder itself when it cannot be
+// read, and books and folders whose names are not valid UTF-8.
+void ReportUnscanned(const QString& folder, QStringList& skipped)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (dir == nullptr) {
+        skipped.append(Line(folder) + QStringLiteral(" - ") + SystemReason(errno));
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (IsValidUtf8(name))
+            continue;
+        const QByteArray full = path.endsWith('/') ? path + name : path + '/' + name;
+        struct stat st {};
+        if (::lstat(full.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            skipped.append(NameForLine(full) + QStringLiteral(" - the folder's name is not valid UTF-8; not scanned"));
+        else if (IsBook(QString::fromUtf8(name)))
+            skipped.append(NameForLine(full) + QStringLiteral(" - the name is not valid UTF-8"));
+    }
+    ::closedir(dir);
+}
 
 } // namespace
 
-QStringList BatchBooks(const QStringList& paths, QString* missing)
+QString NameForLine(const QByteArray& name)
+{
+    QByteArray out;
+    auto hex = [&](unsigned char c) { out += "\\x" + QByteArray::number(c, 16).rightJustified(2, '0'); };
+    for (qsizetype i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '\n')
+                out += "\\n";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c < 0x20 || c == 0x7f)
+                hex(c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // One whole, valid UTF-8 character is kept; any other byte is shown by its value.
+        const qsizetype length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const QByteArray character = length > 0 ? name.mid(i, length) : QByteArray();
+        if (length > 0 && character.size() == length && IsValidUtf8(character)) {
+            out += character;
+            i += length;
+        } else {
+            hex(c);
+            ++i;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+BatchItems BatchBooks(const QStringList& paths)
 {
     StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchBooks"));
-    QStringList books;
+    BatchItems items;
     QSet<QString> seen;
     auto add = [&](const QString& book) {
         if (!seen.contains(book)) {
             seen.insert(book);
-            books.append(book);
+            items.Books.append(book);
         }
     };
+    auto skip = [&](const QString& path, const QString& reason) {
+        items.Skipped.append(Line(path) + QStringLiteral(" - ") + reason);
+    };
     for (const QString& path : paths) {
-        if (FolderExists(path)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            skip(path, errno == ENOENT ? QStringLiteral("no such file or folder") : SystemReason(errno));
+        } else if (S_ISDIR(st.st_mode)) {
             QStringList FolderScanList{FolderWithSeparator(path)};
             r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true); });
+            for (const QString& folder : std::as_const(FolderScanList))
+                ReportUnscanned(folder, items.Skipped);
             ForEachFolderFile(FolderScanList, QStringLiteral("*"), r, 102, [&](const QString& file) {
                 if (IsBook(file))
                     add(file);
             });
-        } else if (IsExistingFile(path)) {
+        } else if (!S_ISREG(st.st_mode)) {
+            skip(path, QStringLiteral("not a regular file"));
+        } else if (::access(QFile::encodeName(path).constData(), R_OK) != 0) {
+            skip(path, SystemReason(errno));
+        } else {
             add(path);
-        } else if (missing && missing->isEmpty()) {
-            *missing = path;
         }
     }
-    return books;
+    return items;
 }
 
 int BatchConvert(const BatchOptions& options, const QStringList& paths)
@@ -151,15 +246,18 @@ int BatchConvert(const BatchOptions& options, const QStringList& paths)
     struct RestoreDialogs {
         ~RestoreDialogs() { SetDialogs(nullptr); }
     } restore;
+    // A reader that goes away (`| head`) stops the lines, not the run: the books still convert
+    // and the run folder is still removed.
+    std::signal(SIGPIPE, SIG_IGN);
 
-    QString missing;
-    const QStringList books = BatchBooks(paths, &missing);
-    if (!missing.isEmpty()) {
-        Print(stderr, QStringLiteral("brindlework: no such file or folder: '%1'\n").arg(missing));
-        return 2;
-    }
-    if (books.isEmpty()) {
-        Print(stderr, QStringLiteral("brindlework: no books (.mobi, .azw3, .azw, .prc) were found\n"));
+    BatchItems items = BatchBooks(paths);
+    for (const QByteArray& name : options.UnusableNames)
+        items.Skipped.prepend(NameForLine(name) + QStringLiteral(" - the name is not valid UTF-8"));
+    for (const QString& skipped : std::as_const(items.Skipped))
+        Print(stdout, QStringLiteral("FAILED ") + skipped + QLatin1Char('\n'));
+    if (items.Books.isEmpty()) {
+        if (items.Skipped.isEmpty())
+            Print(stderr, QStringLiteral("brindlework: no books (.mobi, .azw3, .azw, .prc) were found\n"));
         return 1;
     }
     RunDestination destination;
@@ -167,20 +265,24 @@ int BatchConvert(const BatchOptions& options, const QStringList& paths)
     destination.Folder = options.To.isEmpty() ? QDir::currentPath() : options.To;
     destination.FolderPerBook = options.FolderPerBook;
     destination.Cbz = options.Cbz;
+    destination.Dpi = options.Dpi.value_or(DefaultPageDpi);
+    destination.Quality = options.Quality.value_or(DefaultJpegQuality);
     if (!destination.BesideEachBook) {
         QDir().mkpath(destination.Folder);
-        if (!IsWritableFolder(destination.Folder)) {
-            Print(stderr, QStringLiteral("brindlework: cannot write into the folder '%1'\n").arg(destination.Folder));
+        const DestinationCheck check = CheckDestination(destination.Folder);
+        if (!check.Usable()) {
+            Print(stderr, QStringLiteral("brindlework: cannot write into the folder %1: %2\n")
+                              .arg(Line(destination.Folder),
+                                   check.Exists ? check.CannotWrite : QStringLiteral("no such folder")));
             return 2;
         }
     }
-    if (options.Dpi)
-        SetPageDpi(*options.Dpi);
-    if (options.Quality)
-        SetJpegQuality(*options.Quality);
 
     StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchConvert"));
-    ConsoleRun host(books);
-    const RunOutcome outcome = ConvertBooks(host, destination, r);
-    return outcome.Failures.isEmpty() && outcome.Books == books.size() ? 0 : 1;
+    RunOutcome outcome;
+    {
+        ConsoleRun host(items.Books);
+        outcome = ConvertBooks(host, destination, r);
+    }
+    return outcome.Failures.isEmpty() && items.Skipped.isEmpty() && outcome.Books == items.Books.size() ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // `brindlework --convert`: the conversion run without a window, for scripts and terminals.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,16 +16,34 @@ struct BatchOptions {
     bool Cbz = false;
     std::optional<int> Dpi;
     std::optional<int> Quality;
+    // FILE or FOLDER arguments whose names are not valid UTF-8, as given: each is named as not
+    // converted.
+    QList<QByteArray> UnusableNames;
+};
+
+// What the paths name: the books, and every item that is not converted with its reason
+// ("<path> - <reason>", the path escaped as NameForLine escapes it).
+struct BatchItems {
+    QStringList Books;
+    QStringList Skipped;
 };
 
 // The books `paths` name: a file as it is; in a folder and every folder below it (scanned as "Add
 // All" scans), the files of the MOBI family (.mobi, .azw3, .azw, .prc, in any letter case). Each
-// book once, in the order found. `missing` gets the first path that is neither file nor folder.
-QStringList BatchBooks(const QStringList& paths, QString* missing = nullptr);
+// book once, in the order found. A path that is missing, not a regular file or folder, or cannot
+// be read, a folder of the tree that cannot be read, and a book or folder whose name is not valid
+// UTF-8 inside the tree, are Skipped.
+BatchItems BatchBooks(const QStringList& paths);
+
+// A name as one line shows it: a backslash doubled, a control character as \n, \t, \r or \xNN,
+// and each byte that is not part of valid UTF-8 as \xNN, so that a name never splits its line.
+QString NameForLine(const QByteArray& name);
 
 // Converts the books `paths` name through the window's conversion run, with a console in place of
 // the window: one line per book on standard output ("OK <path> -> N pages" or "FAILED <path> -
-// <reason>"), the book and page being rendered on standard error when that is a terminal. Reads and
-// writes no settings. Needs a QCoreApplication. Answers the exit status: 0 when every book was
-// converted, 1 when some were not (or none was found), 2 when a path or the destination is wrong.
+// <reason>"), also for every item not converted; on a terminal, the book and page being rendered on
+// standard error. Writes no window text. Reads and writes no settings. Needs a QCoreApplication.
+// A closed standard output stops the lines, not the run. Answers the exit status: 0 when every
+// book was converted, 1 when some item was not (or none was found), 2 when the destination cannot
+// be used.
 int BatchConvert(const BatchOptions& options, const QStringList& paths);

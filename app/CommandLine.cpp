@@ -139,6 +139,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
             if (const std::optional<QString> path = DroppedPath(QDir::cleanPath(QDir::current().absoluteFilePath(arg))))
                 command.Paths.append(*path);
+            else
+                command.Batch.UnusableNames.append(QByteArray(argv[i]));
             continue;
         }
         if (arg == QLatin1String("--")) {
@@ -171,7 +173,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         return Refuse(QStringLiteral("%1 only goes with --convert").arg(command.BatchOnlyOption));
     if (command.Batch.Beside && !command.Batch.To.isEmpty())
         return Refuse(QStringLiteral("--to and --beside exclude each other"));
-    if (command.Convert && command.Paths.isEmpty())
+    if (command.Convert && command.Paths.isEmpty() && command.Batch.UnusableNames.isEmpty())
         return Refuse(QStringLiteral("--convert needs a FILE or FOLDER"));
     return command;
 }

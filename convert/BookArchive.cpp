@@ -59,12 +59,12 @@ QString WriteBookArchive(const QStringList& images, const QString& archive)
 }
 
 PageImages PDF_To_CBZ(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
-                      const QString& prefix)
+                      const QString& prefix, const PageSettings& settings)
 {
     // The pages are placed in the run folder, so that none is ever seen beside the archive.
     const QString pages = runFolder + QStringLiteral("/pages/");
     QDir().mkpath(pages);
-    PageImages result = PDF_To_JPG(pdfPath, runFolder, pages, prefix);
+    PageImages result = PDF_To_JPG(pdfPath, runFolder, pages, prefix, settings);
     QStringList images;
     for (int page = 1; page <= result.Written; ++page)
         images.append(pages + PageImageName(prefix, page, result.Written));

@@ -12,7 +12,7 @@
 // `destinationFolder` (ending in "/"), replacing a file of that name only by a whole new one.
 // No loose image is left anywhere. Written counts the pages packed; 0 with Failure on failure.
 PageImages PDF_To_CBZ(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
-                      const QString& prefix);
+                      const QString& prefix, const PageSettings& settings = {});
 
 // Writes a new ZIP at `archive` holding the files `images`, in that order, as stored members named
 // by their file names. Answers "" or why not; a failure leaves no file at `archive`.

@@ -3,6 +3,7 @@
 #include "controls/ProgressBar.h"
 #include "convert/BookArchive.h"
 #include "convert/PDF.h"
+#include "convert/Placement.h"
 #include "convert/Provisioning.h"
 #include "convert/modProcess.h"
 #include "platform/AppInfo.h"
@@ -18,7 +19,10 @@
 #include <QFile>
 #include <QSet>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,21 +30,6 @@
 namespace {
 
 constexpr int LongestMessageList = 20;
-
-// The last non-empty line a program wrote to its error output file.
-QString LastLine(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QByteArray line = it->trimmed();
-        if (!line.isEmpty())
-            return QString::fromUtf8(line);
-    }
-    return {};
-}
 
 // `text` cut to at most `bytes` bytes of UTF-8, on a character boundary.
 QString FitBytes(QString text, int bytes)
@@ -84,25 +73,18 @@ public:
     {
     }
 
-    // False when position i could not be read (it is skipped, nothing is said of it).
-    bool Convert(int32_t i, int32_t n, const QString& unavailable, QString& source, int& pages, QString& reason)
+    void Convert(int32_t i, int32_t n, const QString& source, const QString& unavailable, int& pages, QString& reason)
     {
         QString folder, prefix, pdf;
         CommandLine command;
         int32_t exitCode = 0;
-        bool haveSource = false;
         ProgressBar* bar = host.Bar();
 
         r.Step(124, [&] { host.KeepAlive(); });
-        r.Step(126, [&] {
-            source = host.Book(i);
-            haveSource = true;
-        });
-        if (!haveSource)
-            return false;
+        r.Step(126, [&] { host.BookStarted(i, n, source); });
         if (!unavailable.isEmpty()) {
             reason = unavailable;
-            return true;
+            return;
         }
         r.Step(128, [&] {
             if (bar)
@@ -115,7 +97,7 @@ public:
         r.Step(132, [&] { DoEvents(); });
         if (IsIrregularFile(source)) {
             reason = QStringLiteral("not a regular file");
-            return true;
+            return;
         }
         reason = QStringLiteral("no PDF was written");
         r.Step(134, [&] {
@@ -129,11 +111,13 @@ public:
             DeleteFileQuiet(pdf);
         });
         r.Step(136, [&] {
-            command = {ConverterProgram(runFolder), {source, pdf}, runFolder + QStringLiteral("/converter-errors.txt")};
+            command = {ConverterProgram(runFolder), {source, pdf}, runFolder + QStringLiteral("/converter-errors.txt"), {}};
         });
         r.Step(138, [&] {
+            ReserveErrorOutput(command.ErrorOutput);
             exitCode = ShellAndWait(command, 0, bar, bar ? bar->Text() : QString(),
-                                    bar ? static_cast<int32_t>(std::nearbyint(bar->Value())) : 0, n);
+                                    bar ? static_cast<int32_t>(std::nearbyint(bar->Value())) : 0, n,
+                                    [&](int32_t polls) { host.Waiting(polls); });
         });
         r.Step(140, [&] {
             if (IsExistingFile(pdf)) {
@@ -142,14 +126,19 @@ public:
                 // be placed.
                 if (destination.FolderPerBook)
                     QDir().mkpath(folder);
-                const PageImages images = destination.Cbz ? PDF_To_CBZ(pdf, runFolder, folder, prefix)
-                                                          : PDF_To_JPG(pdf, runFolder, folder, prefix);
+                PageSettings settings;
+                settings.Dpi = destination.Dpi;
+                settings.Quality = destination.Quality;
+                settings.PageRendered = [&](int page, int pageCount) { host.PageRendered(page, pageCount); };
+                settings.WaitingForFolder = [&](const QString& held) { host.WaitingFor(held); };
+                const PageImages images = destination.Cbz ? PDF_To_CBZ(pdf, runFolder, folder, prefix, settings)
+                                                          : PDF_To_JPG(pdf, runFolder, folder, prefix, settings);
                 reason = images.Failure;
                 pages = images.Written;
                 if (destination.FolderPerBook && !reason.isEmpty())
                     QDir().rmdir(folder);
             } else if (exitCode != 0) {
-                QString why = LastLine(command.ErrorOutput);
+                QString why = LastErrorLine(command.ErrorOutput);
                 if (why.isEmpty())
                     why = exitCode < 0 ? QStringLiteral("it could not be started")
                                        : QStringLiteral("exit status %1").arg(exitCode);
@@ -157,7 +146,6 @@ public:
             }
             DeleteFileQuiet(command.ErrorOutput);
         });
-        return true;
     }
 
 private:
@@ -176,29 +164,39 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
     std::unique_ptr<RunFolder> folder;
     QString unavailable = QStringLiteral("the work folder could not be made");
     QSet<QString> usedPrefixes;
+    QStringList books;
 
     EndOnSignals();
     r.Step(108, [&] {
-        folder = std::make_unique<RunFolder>(WorkFolder());
+        QString work;
+        try {
+            work = WorkFolder();
+        } catch (const VbError& e) {
+            unavailable += QStringLiteral(": ") + e.Description;
+            throw;
+        }
+        // A run that died may have left a placement half done: it is rolled back before its
+        // folder goes.
+        folder = std::make_unique<RunFolder>(work, [&](const QString& held) { host.WaitingFor(held); }, RepairDeadRun);
         if (folder->Path().isEmpty()) {
             unavailable += QStringLiteral(": ") + folder->Failure();
             RaiseError(vbErr::PathFileAccess, {}, folder->Failure());
         }
         unavailable.clear();
-        host.RunFolderMade(folder->Path());
     });
     if (unavailable.isEmpty())
         unavailable = ProvisionConverter(r, folder->Path());
     if (unavailable.isEmpty() && !destination.BesideEachBook && destination.Folder.isEmpty())
         unavailable = QStringLiteral("no output folder was given");
 
-    r.Step(122, [&] { outcome.Books = host.BookCount(); });
+    r.Step(122, [&] { books = host.Books(); });
+    outcome.Books = static_cast<int32_t>(books.size());
     BookRun book(host, r, folder ? folder->Path() : QString(), destination, usedPrefixes);
     for (int32_t i = 1; i <= outcome.Books; ++i) {
-        QString source, reason;
+        const QString& source = books[i - 1];
+        QString reason;
         int pages = 0;
-        if (!book.Convert(i, outcome.Books, unavailable, source, pages, reason))
-            continue;
+        book.Convert(i, outcome.Books, source, unavailable, pages, reason);
         host.BookEnded(source, pages, reason);
         if (!reason.isEmpty())
             outcome.Failures.append(source + QStringLiteral(" - ") + reason);
@@ -214,9 +212,21 @@ QString AbsoluteOutputFolder(const QString& typed)
     return QDir(StartFolder()).absoluteFilePath(typed);
 }
 
-bool IsWritableFolder(const QString& folder)
+DestinationCheck CheckDestination(const QString& folder)
 {
-    return FolderExists(folder) && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+    DestinationCheck check;
+    check.Exists = FolderExists(folder);
+    if (!check.Exists)
+        return check;
+    QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".brindlework-check-XXXXXX")));
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        check.CannotWrite = QString::fromLocal8Bit(std::strerror(errno));
+        return check;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return check;
 }
 
 QString NotConvertedMessage(const QStringList& failures, int total, QString* details)

@@ -3,6 +3,8 @@
 // caller through the small RunHost interface.
 #pragma once
 
+#include "convert/ImageOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,20 +13,27 @@
 class ProgressBar;
 class StepRunner;
 
-// What a run needs of whoever drives it.
+// What a run needs of whoever drives it, and how it tells of its progress: the window and the
+// batch command both follow a run through these calls alone.
 class RunHost {
 public:
     virtual ~RunHost() = default;
-    // The number of books, read once when the loop starts.
-    virtual int32_t BookCount() = 0;
-    // Book `i` (from 1), read when its turn comes; an error skips that position.
-    virtual QString Book(int32_t i) = 0;
+    // The books of the run, asked once as it starts: what the list holds at that moment. Changes
+    // made to the list during the run are for the next run.
+    virtual QStringList Books() = 0;
     // Lets the window work and shows the busy pointer, between books.
     virtual void KeepAlive() = 0;
     // The bar that shows the run's progress and the converter's waiting count; nullptr for none.
     virtual ProgressBar* Bar() = 0;
-    // The run folder has been made (a caller may watch the page script's work in it).
-    virtual void RunFolderMade(const QString& path) { (void)path; }
+
+    // Book `i` of `n` (from 1), `source`, is being converted.
+    virtual void BookStarted(int32_t i, int32_t n, const QString& source) { (void)i, (void)n, (void)source; }
+    // The converter has run for `polls` poll intervals.
+    virtual void Waiting(int32_t polls) { (void)polls; }
+    // Page `page` of `pageCount` (0 while the count is unknown) has been rendered.
+    virtual void PageRendered(int page, int pageCount) { (void)page, (void)pageCount; }
+    // The run waits for `folder`, which another run holds.
+    virtual void WaitingFor(const QString& folder) { (void)folder; }
     // Book `source` is done: `pages` page images were placed, or `reason` says why it was not converted.
     virtual void BookEnded(const QString& source, int pages, const QString& reason)
     {
@@ -32,7 +41,7 @@ public:
     }
 };
 
-// Where the images go: into one absolute folder, or beside each book.
+// Where the images go: into one absolute folder, or beside each book; and what they are like.
 struct RunDestination {
     bool BesideEachBook = false;
     QString Folder; // absolute, used when not beside each book
@@ -40,6 +49,9 @@ struct RunDestination {
     bool FolderPerBook = false;
     // Each book's images are packed, in page order, into "<name>.cbz" instead of placed one by one.
     bool Cbz = false;
+    // The page images' resolution and JPEG quality.
+    int Dpi = DefaultPageDpi;
+    int Quality = DefaultJpegQuality;
 };
 
 // One "<path> - <reason>" line per book that was not converted.
@@ -56,8 +68,16 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
 // The folder a typed output folder means: relative to the folder the program was started from.
 QString AbsoluteOutputFolder(const QString& typed);
 
-// True when `folder` exists and this user can make files in it.
-bool IsWritableFolder(const QString& folder);
+// The destination check that the window and the batch command share.
+struct DestinationCheck {
+    bool Exists = false;
+    // "" when a file can be made in the folder; otherwise the system's reason why not.
+    QString CannotWrite;
+    bool Usable() const { return Exists && CannotWrite.isEmpty(); }
+};
+// Checks `folder` by making (and removing) a file in it, so that a read-only file system or
+// missing rights count whoever runs the program.
+DestinationCheck CheckDestination(const QString& folder);
 
 // The run's final message: "Done." alone when every book was converted; otherwise "Done.", a
 // blank line, "Not converted (F of N):" and one line per book, at most 20 of them, then

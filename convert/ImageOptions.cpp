@@ -2,8 +2,6 @@
 
 #include "platform/Settings.h"
 
-#include <QByteArray>
-
 std::optional<int> NumberWithin(const QString& text, int lowest, int highest)
 {
     bool ok = false;
@@ -13,15 +11,13 @@ std::optional<int> NumberWithin(const QString& text, int lowest, int highest)
     return number;
 }
 
-void SetPageDpi(int dpi) { qputenv("PDF2JPG_DPI", QByteArray::number(dpi)); }
-
-void SetJpegQuality(int quality) { qputenv("PDF2JPG_QUALITY", QByteArray::number(quality)); }
-
-void UseImageSettings()
+ImageSettings ReadImageSettings()
 {
+    ImageSettings settings;
     if (const auto dpi = NumberWithin(GetSetting(QStringLiteral("PageDpi")), LowestPageDpi, HighestPageDpi))
-        SetPageDpi(*dpi);
+        settings.Dpi = *dpi;
     if (const auto quality =
             NumberWithin(GetSetting(QStringLiteral("JpegQuality")), LowestJpegQuality, HighestJpegQuality))
-        SetJpegQuality(*quality);
+        settings.Quality = *quality;
+    return settings;
 }

@@ -1,6 +1,6 @@
 #include "convert/PDF.h"
 
-#include "convert/Shell32.h"
+#include "convert/Placement.h"
 #include "convert/modProcess.h"
 #include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
-#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
@@ -115,17 +113,36 @@ void DeleteImages(const QString& work)
         DeleteFileQuiet(work + QLatin1Char('/') + name);
 }
 
-// The page images of `prefix` standing in `folder`: exactly "<prefix>-<digits>.jpg".
-QStringList ImagesOf(const QString& folder, const QString& prefix)
-{
-    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix) +
-                                     QStringLiteral("-[0-9]+\\.jpg$"));
-    QStringList names;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (pattern.match(name).hasMatch())
-            names.append(name);
-    return names;
-}
+// Follows the renderer's work while the script runs: the pages done so far, and the page count
+// once the renderer has written it (current.count).
+class PageWatch {
+public:
+    PageWatch(const QString& work, const PageSettings& settings) : work(work), settings(settings) {}
+    void Poll()
+    {
+        if (!settings.PageRendered)
+            return;
+        if (count == 0)
+            count = QString::fromLatin1(ReadCount()).trimmed().toInt();
+        const int done =
+            static_cast<int>(QDir(work).entryList({QStringLiteral("current-*.jpg")}, QDir::Files, QDir::NoSort).size());
+        if (done > shown) {
+            shown = done;
+            settings.PageRendered(done, count);
+        }
+    }
+
+private:
+    QByteArray ReadCount() const
+    {
+        QFile f(work + QStringLiteral("/current.count"));
+        return f.open(QIODevice::ReadOnly) ? f.read(32) : QByteArray();
+    }
+    QString work;
+    const PageSettings& settings;
+    int count = 0;
+    int shown = 0;
+};
 
 } // namespace
 
@@ -158,11 +175,12 @@ QString PageImageName(const QString& prefix, int page, int pageCount)
 }
 
 PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
-                      const QString& prefix)
+                      const QString& prefix, const PageSettings& settings)
 {
     StepRunner r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG"));
     const QString work = runFolder + QStringLiteral("/ps");
     const QString current = work + QStringLiteral("/current.pdf");
+    const QString errors = runFolder + QStringLiteral("/page-script-errors.txt");
     const QString noImages = QStringLiteral("no page images were made");
     PageImages result{0, noImages};
     bool rendered = false;
@@ -177,6 +195,7 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
         // Leftovers of an earlier book must not be taken for this book's pages.
         SetScreenPointer(pointer::Busy);
         DeleteFileQuiet(current);
+        DeleteFileQuiet(work + QStringLiteral("/current.count"));
         DeleteImages(work);
         SetScreenPointer(pointer::Busy);
         CopyFile(pdfPath, current);
@@ -184,14 +203,30 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
     });
     if (rendered) {
         r.Step(108, [&] {
-            exitCode = ShellOpenAndWait(QLatin1Char('"') + work + QStringLiteral("/pdf2tiff.sh\""), 0,
-                                        work + QLatin1Char('/'));
+            // The settings reach the script through its own environment, never through ours, so a
+            // PDF2JPG_* of the user's never overrides them.
+            const CommandLine script{work + QStringLiteral("/pdf2tiff.sh"), {}, errors,
+                                     {{"PDF2JPG_DPI", QByteArray::number(settings.Dpi)},
+                                      {"PDF2JPG_QUALITY", QByteArray::number(settings.Quality)}}};
+            PageWatch watch(work, settings);
+            ReserveErrorOutput(errors);
+            try {
+                const pid_t process = StartProcess(script, work);
+                exitCode = modProcess::WaitForProcess(process, nullptr, {}, 0, 1, [&](int32_t) { watch.Poll(); });
+                watch.Poll();
+            } catch (const VbError& e) {
+                exitCode = modProcess::StartErrorResult(e.Number);
+            }
         });
         r.Step(110, [&] {
             SetScreenPointer(pointer::Busy);
             // A failed script says so by its status and leaves current.pdf; one that ended well has
             // deleted it, or is given a few seconds to.
             rendered = exitCode == 0 && WaitForFileToGo(current);
+            // The script's own words say why (a full work folder gives the system's reason).
+            if (!rendered)
+                if (const QString why = LastErrorLine(errors); !why.isEmpty())
+                    result.Failure = noImages + QStringLiteral(": ") + why;
         });
     }
     QStringList images;
@@ -202,50 +237,24 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
         });
     }
     const int pageCount = static_cast<int>(images.size());
-    QStringList placed;
-    QStringList earlier;
     if (pageCount > 0) {
         r.Step(114, [&] {
-            earlier = ImagesOf(destinationFolder, prefix);
-            result.Failure.clear();
-            for (int page = 1; page <= pageCount; ++page) {
-                const QString name = PageImageName(prefix, page, pageCount);
-                const QString reason = PlaceImage(work + QLatin1Char('/') + images[page - 1], destinationFolder + name);
-                if (!reason.isEmpty()) {
-                    result.Failure = QStringLiteral("cannot write ") + destinationFolder + name + QStringLiteral(": ") + reason;
-                    RaiseError(vbErr::PathFileAccess, {}, result.Failure);
-                }
-                placed.append(name);
-            }
-        });
-    }
-    if (!result.Failure.isEmpty() && !placed.isEmpty()) {
-        r.Step(116, [&] {
-            // No partial set is left: what was placed of this book goes again.
-            int left = 0;
-            for (const QString& name : std::as_const(placed))
-                left += ::unlink(QFile::encodeName(destinationFolder + name).constData()) == 0 ? 0 : 1;
-            if (left > 0)
-                result.Failure = QStringLiteral("only %1 of %2 page images were made: ").arg(left).arg(pageCount) +
-                                 result.Failure;
-            placed.clear();
-        });
-    }
-    if (result.Failure.isEmpty()) {
-        result.Written = pageCount;
-        r.Step(116, [&] {
-            // The folder holds exactly this book's pages under its prefix: images of an earlier
-            // conversion under the same prefix that this book did not replace go.
-            const QSet<QString> mine(placed.cbegin(), placed.cend());
-            for (const QString& name : std::as_const(earlier))
-                if (!mine.contains(name))
-                    DeleteFileQuiet(destinationFolder + name);
+            QStringList pages;
+            for (const QString& image : std::as_const(images))
+                pages.append(work + QLatin1Char('/') + image);
+            result.Failure = PlacePages(pages, destinationFolder, prefix, runFolder, settings.WaitingForFolder);
+            // One report for the book at most; the folder is already as it was before it.
+            if (!result.Failure.isEmpty())
+                RaiseError(vbErr::PathFileAccess, {}, result.Failure);
+            result.Written = pageCount;
         });
     }
     r.Step(118, [&] {
         SetScreenPointer(pointer::Busy);
         DeleteImages(work);
         DeleteFileQuiet(current);
+        DeleteFileQuiet(work + QStringLiteral("/current.count"));
+        DeleteFileQuiet(errors);
     });
     r.Step(120, [&] { DeleteFileQuiet(pdfPath); });
     r.Step(122, [&] { SetScreenPointer(pointer::Default); });

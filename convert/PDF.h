@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // How long the stage waits for current.pdf to go once the script has ended well, in milliseconds
 // (a few seconds; tests shorten it).
 void SetPageWaitLimit(int milliseconds);
@@ -14,15 +16,23 @@ struct PageImages {
     QString Failure;
 };
 
+// How the page images are made, and who hears of the stage's progress.
+struct PageSettings {
+    int Dpi = 150;
+    int Quality = 85;
+    // Page `page` of `pageCount` (0 while the renderer has not said) has been rendered.
+    std::function<void(int page, int pageCount)> PageRendered;
+    // The destination folder is held by another run; the stage waits for it.
+    std::function<void(const QString& folder)> WaitingForFolder;
+};
+
 // Renders `pdfPath` through the run folder's copy of the ps script (copied from the installation on
-// the first call of a run) and places the images in `destinationFolder` (ending in "/") as
-// `prefix` + "-001.jpg", "-002.jpg", ... Each image is written under a temporary name and renamed,
-// so a file at its name is only ever replaced by a whole new one. The first image that cannot be
-// placed ends the stage: the images placed for the book are removed again. Once all are placed,
-// the images `prefix`-<digits>.jpg that stood there before and are not this book's are removed.
-// Deletes the script's images and the PDF afterwards.
+// the first call of a run), with the resolution and quality of `settings` in the script's
+// environment, and places the images in `destinationFolder` (ending in "/") as `prefix` +
+// "-001.jpg", "-002.jpg", ... in one transaction (PlacePages): all of them, or the folder stays
+// as it was. Deletes the script's images and the PDF afterwards.
 PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
-                      const QString& prefix);
+                      const QString& prefix, const PageSettings& settings = {});
 
 // Puts the image at `from` at `to`: on the same file system it is renamed there, otherwise copied
 // to a temporary name beside `to`, renamed, and `from` deleted. Either way a file standing at `to`

@@ -75,7 +75,7 @@ QString ProvisionConverter(StepRunner& run, const QString& runFolder)
         // Written into the run's own fresh folder, so no earlier copy can stand there.
         const QString failure = WriteArchive(bytes, archive);
         if (!failure.isEmpty()) {
-            reason = QStringLiteral("the converter could not be written: ") + failure;
+            reason = QStringLiteral("the converter could not be written to ") + archive + QStringLiteral(": ") + failure;
             RaiseError(vbErr::DiskFull, {}, failure); // in the common case
         }
         reason.clear();
@@ -96,7 +96,8 @@ QString ProvisionConverter(StepRunner& run, const QString& runFolder)
             if (unpacked && QFileInfo(ConverterProgram(runFolder)).isExecutable())
                 reason.clear();
             else
-                reason = QStringLiteral("the converter could not be unpacked: ") +
+                reason = QStringLiteral("the converter could not be unpacked into ") + ConverterFolder(runFolder) +
+                         QStringLiteral(": ") +
                          (engineError.isEmpty() ? QStringLiteral("the archive holds no converter") : engineError);
         });
     }

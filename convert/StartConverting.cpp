@@ -11,27 +11,49 @@
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
 #include "platform/Pointer.h"
+#include "util/Main.h"
 
 #include <QLineEdit>
 
 namespace {
 
-// The run as the window drives it: books from the list, read when their turn comes.
+// The run as the window drives it: the books the list held when Start was pressed, and the bar
+// following the book and its pages.
 class WindowRun final : public RunHost {
 public:
-    explicit WindowRun(Form1& form) : form(form) {}
-    int32_t BookCount() override { return form.ListView1->Count(); }
-    QString Book(int32_t i) override { return form.ListView1->ItemText(i); }
+    WindowRun(Form1& form, const QStringList& books) : form(form), books(books) {}
+    QStringList Books() override { return books; }
     void KeepAlive() override
     {
         DoEvents();
         form.SetMousePointer(pointer::Busy);
     }
     ProgressBar* Bar() override { return form.ProgressBar1; }
+    void BookStarted(int32_t, int32_t, const QString& source) override { name = GetFileName(source); }
+    void PageRendered(int page, int pageCount) override
+    {
+        const QString pages = pageCount > 0 ? QStringLiteral("page %1 of %2").arg(page).arg(pageCount)
+                                            : QStringLiteral("page %1").arg(page);
+        form.ProgressBar1->SetText(QStringLiteral("Processing: ") + name + QStringLiteral(", ") + pages);
+    }
+    void WaitingFor(const QString& folder) override
+    {
+        form.ProgressBar1->SetText(QStringLiteral("Waiting for another run to finish with ") + folder + QStringLiteral(".."));
+    }
 
 private:
     Form1& form;
+    QStringList books;
+    QString name;
 };
+
+QStringList ListedBooks(const ListView& list)
+{
+    QStringList books;
+    for (int32_t i = 1; i <= list.Count(); ++i)
+        books.append(list.ItemText(i));
+    return books;
+}
 
 } // namespace
 
@@ -40,6 +62,8 @@ void Form1::PushButton2_Click()
     StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
     RunDestination destination;
     RunOutcome outcome;
+    DestinationCheck check;
+    QStringList books;
 
     if (!r.Test(100, [&] { return !IsConverting; }))
         return;
@@ -49,14 +73,22 @@ void Form1::PushButton2_Click()
         IsConverting = false;
         return;
     }
+    // The run converts the list as it stands now; reordering, adding and dropping during the run
+    // are for the next one.
+    books = ListedBooks(*ListView1);
     // The folder is made absolute once, here; editing the box during the run changes nothing for it.
     // With neither option selected the results go to the chosen folder, as with Option1.
     if (!r.Test(104, [&] {
             destination.BesideEachBook = Option2->isChecked();
             destination.Folder = AbsoluteOutputFolder(Text1->text());
-            return destination.BesideEachBook || IsWritableFolder(destination.Folder);
+            if (destination.BesideEachBook)
+                return true;
+            check = CheckDestination(destination.Folder);
+            return check.Usable();
         })) {
-        MsgBox(QStringLiteral("Folder does not exist. Please select another folder."));
+        MsgBox(check.Exists ? QStringLiteral("Folder cannot be written: ") + check.CannotWrite +
+                                  QStringLiteral(". Please select another folder.")
+                            : QStringLiteral("Folder does not exist. Please select another folder."));
         IsConverting = false;
         return;
     }
@@ -64,9 +96,12 @@ void Form1::PushButton2_Click()
         SetMousePointer(pointer::Busy);
         DoEvents();
         ProgressBar1->SetText(QStringLiteral("Processing.. please wait patiently.."));
-        UseImageSettings();
+        // Read at every Start, so that a changed or removed key takes effect.
+        const ImageSettings images = ReadImageSettings();
+        destination.Dpi = images.Dpi;
+        destination.Quality = images.Quality;
     });
-    WindowRun host(*this);
+    WindowRun host(*this, books);
     outcome = ConvertBooks(host, destination, r);
     r.Step(144, [&] {
         SetMousePointer(pointer::Default);

@@ -24,10 +24,11 @@ int32_t StartErrorResult(int32_t errorNumber)
 }
 
 int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, int32_t startValue,
-                       int32_t itemCount)
+                       int32_t itemCount, const std::function<void(int32_t polls)>& onPoll)
 {
     int32_t exitCode = 0;
     int32_t polls = 0;
+    int32_t intervals = 0;
     for (;;) {
         if (const auto code = GetExitCodeProcess(process))
             exitCode = *code;
@@ -36,6 +37,8 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
         // One poll interval, cut short when the program ends: its end is seen at once.
         if (WaitForProcessEnd(process, pollInterval))
             continue;
+        if (onPoll)
+            onPoll(++intervals);
         if (bar) {
             DoEvents();
             ++polls;
@@ -62,7 +65,7 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
 } // namespace modProcess
 
 int32_t ShellAndWait(const CommandLine& command, int /*windowMode*/, ProgressBar* bar, const QString& barText,
-                     int32_t startValue, int32_t itemCount)
+                     int32_t startValue, int32_t itemCount, const std::function<void(int32_t polls)>& onPoll)
 {
     pid_t process = 0;
     try {
@@ -70,7 +73,7 @@ int32_t ShellAndWait(const CommandLine& command, int /*windowMode*/, ProgressBar
     } catch (const VbError& e) {
         return modProcess::StartErrorResult(e.Number);
     }
-    const int32_t exitCode = modProcess::WaitForProcess(process, bar, barText, startValue, itemCount);
+    const int32_t exitCode = modProcess::WaitForProcess(process, bar, barText, startValue, itemCount, onPoll);
     if (bar)
         bar->SetText(barText.isEmpty() ? QStringLiteral("Progress Bar") : barText);
     return exitCode;

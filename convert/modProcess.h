@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <sys/types.h>
 
 class ProgressBar;
@@ -25,9 +26,11 @@ int32_t StartErrorResult(int32_t errorNumber);
 // Polls `process` until it has ended, letting the window process its events, and answers its exit
 // code (0 when it cannot be asked). With a bar, from the 50th poll on the bar's text counts the
 // polls ("<barText>, Please wait.. <count>") and every 150 polls its value creeps one step towards
-// the end of the current item's share.
+// the end of the current item's share. `onPoll`, when given, is called after every poll interval
+// with the number of polls so far.
 int32_t WaitForProcess(pid_t process, ProgressBar* bar = nullptr, const QString& barText = {},
-                       int32_t startValue = 0, int32_t itemCount = 1);
+                       int32_t startValue = 0, int32_t itemCount = 1,
+                       const std::function<void(int32_t polls)>& onPoll = {});
 
 } // namespace modProcess
 
@@ -36,4 +39,5 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar = nullptr, const QString&
 // plus 0x80040000. With a bar, its text is set back to `barText` ("Progress Bar" when that is
 // empty) afterwards; its value stays where the creeping put it.
 int32_t ShellAndWait(const CommandLine& command, int windowMode = 6, ProgressBar* bar = nullptr,
-                     const QString& barText = {}, int32_t startValue = 0, int32_t itemCount = 1);
+                     const QString& barText = {}, int32_t startValue = 0, int32_t itemCount = 1,
+                     const std::function<void(int32_t polls)>& onPoll = {});

@@ -9,14 +9,17 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -59,16 +62,181 @@ void OnTerminationSignal(int signal)
     _exit(128 + signal);
 }
 
+// The groups of the children as the stop and continue handlers see them: a fixed table that a
+// signal handler may read.
+constexpr int MostGroups = 64;
+std::atomic<pid_t> stoppableGroups[MostGroups];
+
+void AddStoppableGroup(pid_t group)
+{
+    for (auto& slot : stoppableGroups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, group))
+            return;
+    }
+}
+
+void RemoveStoppableGroup(pid_t group)
+{
+    for (auto& slot : stoppableGroups) {
+        pid_t expected = group;
+        slot.compare_exchange_strong(expected, 0);
+    }
+}
+
+void SignalGroups(int signal)
+{
+    for (const auto& slot : stoppableGroups)
+        if (const pid_t group = slot.load(); group > 0)
+            ::kill(-group, signal);
+}
+
+// Ctrl-Z: the children stop with the program. Stopping by SIGSTOP here, not by re-raising SIGTSTP,
+// keeps this handler in place for the next time.
+void OnStop(int)
+{
+    const int saved = errno;
+    SignalGroups(SIGSTOP);
+    ::raise(SIGSTOP);
+    errno = saved;
+}
+
+// The program goes on: so do its children.
+void OnContinue(int)
+{
+    const int saved = errno;
+    SignalGroups(SIGCONT);
+    errno = saved;
+}
+
+// What the forked side needs, prepared before the fork.
+struct ChildStart {
+    const char* program;
+    char** argv;
+    char** envp;
+    const char* errorOutput; // nullptr: the parent's standard error
+    const char* folder;      // nullptr: the current folder
+    pid_t parent;
+    int errorPipe[2]; // close-on-exec; the child writes its errno here when it cannot start
+};
+
+// The program's side, in the supervisor's group: standard input from /dev/null, standard error
+// into the file asked for, signals as a new program expects them, then exec. Dies with the
+// supervisor. Only system calls from here on.
+[[noreturn]] void StartChild(const ChildStart& start, pid_t supervisor)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != supervisor)
+        _exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nothing to read, and nothing written to our standard output, where the batch command's
+    // lines go.
+    int error = 0;
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0)
+        error = errno;
+    if (error == 0 && start.errorOutput) {
+        // Not shortened: the room reserved in it holds the program's words on a full disk.
+        const int err = ::open(start.errorOutput, O_WRONLY | O_CREAT, 0600);
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0)
+            error = errno;
+    }
+    if (error == 0 && start.folder && ::chdir(start.folder) != 0)
+        error = errno;
+    if (error == 0) {
+        ::execve(start.program, start.argv, start.envp);
+        error = errno;
+    }
+    (void)!::write(start.errorPipe[1], &error, sizeof error);
+    _exit(127);
+}
+
+// The supervisor: the leader of a new process group that holds the program and everything it
+// starts. It ends with the program's status, and when our process dies in any way (kill -9 too)
+// the kernel tells it, and it ends the whole group, so no child outlives the program. Only
+// system calls from here on.
+[[noreturn]] void Supervise(const ChildStart& start)
+{
+    // Nothing of ours stays here: our handlers (which would write to our signal pipe), ignored
+    // signals (SIGPIPE), and descriptors such as our locks, which must go when we go.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &standard, nullptr); // SIGKILL, SIGSTOP and the C library's refuse it
+    const unsigned keep = static_cast<unsigned>(start.errorPipe[1]);
+    if (keep > 3)
+        ::syscall(SYS_close_range, 3u, keep - 1, 0u);
+    ::syscall(SYS_close_range, keep + 1, ~0u, 0u);
+    sigset_t watched;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGCHLD);
+    sigaddset(&watched, SIGUSR1);
+    ::sigprocmask(SIG_BLOCK, &watched, nullptr);
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGUSR1);
+    if (::getppid() != start.parent)
+        _exit(128 + SIGKILL);
+    const pid_t self = ::getpid();
+    // _Fork: a fork that runs no handlers of the libraries, safe in a forked child.
+    const pid_t child = ::_Fork();
+    if (child == 0)
+        StartChild(start, self);
+    if (child < 0) {
+        const int error = errno;
+        (void)!::write(start.errorPipe[1], &error, sizeof error);
+        _exit(127);
+    }
+    ::close(start.errorPipe[1]);
+    for (;;) {
+        siginfo_t info {};
+        if (::sigwaitinfo(&watched, &info) < 0)
+            continue;
+        if (info.si_signo == SIGUSR1)
+            ::kill(0, SIGKILL); // the program died: the whole group goes, this process with it
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            if (WIFEXITED(status))
+                _exit(WEXITSTATUS(status));
+            _exit(128 + WTERMSIG(status));
+        }
+    }
+}
+
 } // namespace
+
+void ReserveErrorOutput(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray(4096, '\n'));
+}
+
+QString LastErrorLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (const QByteArray line = it->trimmed(); !line.isEmpty())
+            return QString::fromLocal8Bit(line);
+    return {};
+}
 
 void EndAllChildren()
 {
     QSet<pid_t>& groups = RunningGroups();
     for (pid_t group : std::as_const(groups))
         ::kill(-group, SIGKILL);
-    for (pid_t group : std::as_const(groups))
+    for (pid_t group : std::as_const(groups)) {
         while (::waitpid(group, nullptr, 0) < 0 && errno == EINTR) {
         }
+        RemoveStoppableGroup(group);
+    }
     groups.clear();
 }
 
@@ -90,6 +258,14 @@ void EndOnSignals()
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         ::sigaction(signal, &action, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = OnStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &stop, nullptr);
+    struct sigaction go = stop;
+    go.sa_handler = OnContinue;
+    ::sigaction(SIGCONT, &go, nullptr);
 }
 
 bool WaitForProcessEnd(pid_t process, int milliseconds)
@@ -122,6 +298,8 @@ bool WaitForProcessEnd(pid_t process, int milliseconds)
 
 pid_t StartProcess(const CommandLine& command, const QString& workFolder)
 {
+    // Everything the children need is made ready before the fork: after it, in a process forked
+    // from a threaded one, only system calls are safe.
     const QByteArray program = QFile::encodeName(command.Program);
     QList<QByteArray> args{program};
     for (const QString& a : command.Arguments)
@@ -131,41 +309,54 @@ pid_t StartProcess(const CommandLine& command, const QString& workFolder)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    QList<QByteArray> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('='));
+        if (std::none_of(command.Environment.cbegin(), command.Environment.cend(),
+                         [&](const auto& set) { return set.first == name; }))
+            environment.append(entry);
+    }
+    for (const auto& [name, value] : command.Environment)
+        environment.append(name + '=' + value);
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     const QByteArray errorOutput = QFile::encodeName(command.ErrorOutput);
-    if (!errorOutput.isEmpty())
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorOutput.constData(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const QByteArray folder = QFile::encodeName(workFolder);
-    if (!folder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    ChildStart start{program.constData(), argv.data(), envp.data(),
+                     errorOutput.isEmpty() ? nullptr : errorOutput.constData(),
+                     folder.isEmpty() ? nullptr : folder.constData(), ::getpid(), {-1, -1}};
+    if (::pipe2(start.errorPipe, O_CLOEXEC) != 0)
+        RaiseError(vbErr::OutOfMemory);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    const int failure = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        Supervise(start);
+    ::close(start.errorPipe[1]);
+    int failure = pid < 0 ? errno : 0;
+    if (pid > 0) {
+        // The pipe closes on the program's exec; an error number arrives when it cannot start.
+        ssize_t n;
+        while ((n = ::read(start.errorPipe[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+        }
+        if (n != sizeof failure)
+            failure = 0;
+    }
+    ::close(start.errorPipe[0]);
     if (failure != 0) {
+        if (pid > 0)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
         if (failure == ENOENT)
             RaiseError(!folder.isEmpty() && ::access(folder.constData(), F_OK) != 0 ? vbErr::PathNotFound
                                                                                     : vbErr::FileNotFound);
         RaiseError(failure == EACCES || failure == EPERM ? vbErr::PermissionDenied : vbErr::InvalidCall);
     }
     RunningGroups().insert(pid);
+    AddStoppableGroup(pid);
     return pid;
 }
 
@@ -178,6 +369,7 @@ std::optional<int32_t> GetExitCodeProcess(pid_t process)
     if (r != process)
         return std::nullopt;
     RunningGroups().remove(process);
+    RemoveStoppableGroup(process);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);

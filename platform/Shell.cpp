@@ -67,13 +67,13 @@ ShellStart ShellExecute(const QString& file, const QString& parameters, const QS
         return {shellResult::PathNotFound, 0};
 
     if (info.isFile() && info.isExecutable())
-        return Start({info.absoluteFilePath(), SplitParameters(parameters), {}}, directory, shellResult::BadFormat);
+        return Start({info.absoluteFilePath(), SplitParameters(parameters), {}, {}}, directory, shellResult::BadFormat);
     if (!info.isReadable())
         return {shellResult::AccessDenied, 0};
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return {shellResult::NoAssociation, 0};
-    return Start({opener, {info.absoluteFilePath()}, {}}, directory, shellResult::NoAssociation);
+    return Start({opener, {info.absoluteFilePath()}, {}, {}}, directory, shellResult::NoAssociation);
 }
 
 void OpenWithDesktop(const QString& path)

@@ -1,6 +1,7 @@
 #include "platform/WorkFolder.h"
 
 #include "platform/Events.h"
+#include "platform/FolderLock.h"
 #include "platform/Process.h"
 #include "platform/VbError.h"
 #include "util/Main.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+
+#include <functional>
 
 #include <cerrno>
 #include <cstring>
@@ -51,29 +54,22 @@ QSet<QString>& LiveRunFolders()
     return folders;
 }
 
-// Holds an exclusive flock on W while run folders are made or cleared, so that a folder just made
-// is never taken for a dead run's folder before it is locked.
-class WorkFolderLock {
-public:
-    explicit WorkFolderLock(const QByteArray& work)
-        : fd(::open(work.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (fd >= 0)
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~WorkFolderLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    WorkFolderLock(const WorkFolderLock&) = delete;
-    WorkFolderLock& operator=(const WorkFolderLock&) = delete;
+// The marker file a run folder carries: only folders holding it are ever taken for run folders.
+constexpr char MarkerName[] = ".brindlework-run";
+constexpr char MarkerText[] = "A Brindlework conversion run works in this folder.\n";
 
-private:
-    int fd;
-};
+bool HasMarker(const QByteArray& folder)
+{
+    QFile marker(QFile::decodeName(folder + '/' + MarkerName));
+    return marker.open(QIODevice::ReadOnly) && marker.read(sizeof MarkerText) == MarkerText;
+}
 
+bool WriteMarker(const QByteArray& folder)
+{
+    QFile marker(QFile::decodeName(folder + '/' + MarkerName));
+    return marker.open(QIODevice::WriteOnly | QIODevice::NewOnly) && marker.write(MarkerText) == sizeof MarkerText - 1 &&
+           marker.flush();
+}
 // Locks the run folders in `work` whose lock is free: their runs died. Answers their descriptors
 // (each holding its folder's lock) by path.
 QList<QPair<QString, int>> LockDeadRunFolders(const QByteArray& work)
@@ -89,7 +85,8 @@ QList<QPair<QString, int>> LockDeadRunFolders(const QByteArray& work)
             continue;
         const QByteArray path = work + '/' + entry->d_name;
         struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+            !HasMarker(path))
             continue;
         const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
@@ -118,23 +115,37 @@ QString WorkFolder()
     const QByteArray native = QFile::encodeName(folder);
     QDir().mkpath(cache);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        RaiseError(vbErr::PathNotFound);
+        RaiseError(vbErr::PathNotFound, {}, folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        RaiseError(vbErr::PermissionDenied);
+    if (::lstat(native.constData(), &st) != 0)
+        RaiseError(vbErr::PathNotFound, {}, folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    // A link could lead the run folders anywhere, into a folder others can write to too.
+    if (S_ISLNK(st.st_mode))
+        RaiseError(vbErr::PermissionDenied, {},
+                   folder + QStringLiteral(": is a symbolic link; the work folder must be a folder of its own"));
+    if (!S_ISDIR(st.st_mode))
+        RaiseError(vbErr::PermissionDenied, {}, folder + QStringLiteral(": is not a folder"));
+    if (st.st_uid != ::getuid())
+        RaiseError(vbErr::PermissionDenied, {}, folder + QStringLiteral(": belongs to another user"));
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        RaiseError(vbErr::PermissionDenied);
+        RaiseError(vbErr::PermissionDenied, {},
+                   folder + QStringLiteral(": cannot be made private: ") + QString::fromLocal8Bit(std::strerror(errno)));
     return folder;
 }
 
 QString StartFolder() { return startFolder; }
 
-RunFolder::RunFolder(const QString& work)
+RunFolder::RunFolder(const QString& work, const std::function<void(const QString&)>& waiting,
+                     const std::function<void(const QString&)>& repairDead)
 {
     const QByteArray native = QFile::encodeName(work);
     QList<QPair<QString, int>> dead;
     {
-        WorkFolderLock guard(native);
+        FolderLock guard(work, waiting);
+        if (!guard.Failure().isEmpty()) {
+            failure = guard.Failure();
+            return;
+        }
         dead = LockDeadRunFolders(native);
         QByteArray name = native + '/' + RunFolderPrefix + "XXXXXX";
         if (::mkdtemp(name.data()) != nullptr) {
@@ -143,12 +154,21 @@ RunFolder::RunFolder(const QString& work)
                 ::flock(lockFd, LOCK_EX | LOCK_NB);
             path = QFile::decodeName(name);
             LiveRunFolders().insert(path);
+            if (!WriteMarker(name)) {
+                failure = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+                DeleteFolderTree(path);
+                LiveRunFolders().remove(path);
+                path.clear();
+            }
         } else {
             failure = work + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         }
     }
     // Each dead folder stays locked by us while it goes, so no other run clears it at the same time.
+    // What its run left half done elsewhere is put right first.
     for (const auto& [folder, fd] : dead) {
+        if (repairDead)
+            repairDead(folder);
         DeleteFolderTree(folder);
         ::close(fd);
     }

@@ -5,7 +5,9 @@
 # when every page was rendered: on failure the script exits non-zero and leaves current.pdf in
 # place, so a half-rendered book is never taken for a whole one.
 #
-# Settings, for those who want other images: PDF2JPG_DPI (150) and PDF2JPG_QUALITY (85).
+# Settings: PDF2JPG_DPI (150) and PDF2JPG_QUALITY (85). The program sets both in this script's own
+# environment from the run's choices (--dpi/--quality, PageDpi/JpegQuality), so the values of the
+# user's environment never reach a run's renderer; they apply when the script is run by hand.
 
 here=$(dirname -- "$0")
 renderer="$here/pdf2jpg"

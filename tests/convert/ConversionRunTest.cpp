@@ -9,21 +9,26 @@
 #include "controls/ListView.h"
 #include "platform/AppInfo.h"
 #include "platform/Pointer.h"
+#include "platform/Settings.h"
 #include "platform/WorkFolder.h"
 #include "support/FakeDialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
 #include <algorithm>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
@@ -256,7 +261,7 @@ TEST_F(Run, PlacementFailuresGiveOneReportAndNameTheBook)
         form.Text1->setText(locked);
         form.PushButton2_Click();
         ::chmod(QFile::encodeName(locked).constData(), 0755);
-        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder cannot be written: Permission denied. Please select another folder.")});
         EXPECT_TRUE(ConverterStarts().filter(QStringLiteral("y.mobi")).isEmpty());
     }
 }
@@ -272,26 +277,39 @@ TEST_F(Run, EditingTheFolderDuringARunChangesNothingForIt)
     EXPECT_EQ(Images(other.Path()), QStringList());
 }
 
-TEST_F(Run, AShorterBookOverAnOlderOneLeavesExactlyItsPages)
+TEST_F(Run, AShorterBookOverAnOlderOneLeavesExactlyItsPagesAndTheUsersFiles)
 {
-    for (int k = 1; k <= 33; ++k)
-        out.WriteFile(QStringLiteral("x-%1.jpg").arg(k, 3, 10, QLatin1Char('0')), "older book");
-    // Left by a conversion of a book of 1,000 pages or more, and files that are not its images.
-    out.WriteFile(QStringLiteral("x-0001.jpg"), "older long book");
-    for (const char* other : {"x-cover.jpg", "x (2)-020.jpg", "x-020.png", "xy-020.jpg", "x-020.jpg.txt"})
-        out.WriteFile(QLatin1String(other), "not an image of x");
+    Book(QStringLiteral("x.mobi"), "pages 33");
+    form.PushButton2_Click();
+    ASSERT_EQ(Images(out.Path()).size(), 33);
+    // Files of the user's under names like the images': none of them was placed by a run.
+    const QStringList users{QStringLiteral("x-0001.jpg"), QStringLiteral("x-1.jpg"), QStringLiteral("x-2019.jpg"),
+                            QStringLiteral("x-050.jpg"), QStringLiteral("x-cover.jpg"), QStringLiteral("x (2)-020.jpg"),
+                            QStringLiteral("x-020.png"), QStringLiteral("xy-020.jpg"), QStringLiteral("x-020.jpg.txt")};
+    for (const QString& name : users)
+        out.WriteFile(name, "the user's");
+    // An old page of ours that cannot be written goes all the same.
+    ::chmod(QFile::encodeName(out / QStringLiteral("x-030.jpg")).constData(), 0444);
+    dialogs.MsgBoxes.clear();
+    form.ListView1->clear();
     Book(QStringLiteral("x.mobi"), "pages 14");
     form.PushButton2_Click();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
     QStringList expected;
     for (int k = 1; k <= 14; ++k)
         expected << QStringLiteral("x-%1.jpg").arg(k, 3, 10, QLatin1Char('0'));
-    expected << QStringLiteral("x-cover.jpg");
-    EXPECT_EQ(QDir(out.Path()).entryList({QStringLiteral("x-*.jpg")}, QDir::Files, QDir::Name), expected);
+    for (const QString& name : users)
+        if (name.startsWith(QLatin1String("x-")) && name.endsWith(QLatin1String(".jpg")))
+            expected << name;
+    expected.sort();
+    QStringList present = QDir(out.Path()).entryList({QStringLiteral("x-*.jpg")}, QDir::Files);
+    present.sort();
+    EXPECT_EQ(present, expected);
     QFile page(out / QStringLiteral("x-014.jpg"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_EQ(page.readAll(), QByteArray("page 14 of 14\n"));
-    for (const char* other : {"x-cover.jpg", "x (2)-020.jpg", "x-020.png", "xy-020.jpg", "x-020.jpg.txt"})
-        EXPECT_TRUE(QFile::exists(out / QLatin1String(other))) << other;
+    for (const QString& name : users)
+        EXPECT_TRUE(QFile::exists(out / name)) << name.toStdString();
 }
 
 TEST_F(Run, ABookOfAThousandPagesHasNamesInPageOrder)
@@ -330,50 +348,58 @@ TEST_F(Run, SecondClickDuringARunDoesNothing)
     EXPECT_EQ(ConverterStarts().size(), 2);
 }
 
-TEST_F(Run, ItemsAreReadWhenTheirTurnComes)
+TEST_F(Run, TheRunConvertsTheListAsItWasWhenStartWasPressed)
 {
     const QString a = Book(QStringLiteral("a.mobi"), "pages 1");
     const QString b = Book(QStringLiteral("b.mobi"), "pages 1");
     const QString c = Book(QStringLiteral("c.mobi"), "pages 1");
+    const QString d = Book(QStringLiteral("d.mobi"), "pages 1");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QWidget* viewport = form.ListView1->viewport();
+    auto at = [&](int index) { return form.ListView1->visualItemRect(form.ListView1->topLevelItem(index - 1)).center(); };
     WhenBarShows(QStringLiteral("Processing: a.mobi"), [&] {
-        // Reordered while the first book converts, and an item added that this run leaves alone.
-        form.ListView1->topLevelItem(1)->setText(0, c);
-        form.ListView1->topLevelItem(2)->setText(0, b);
+        // While the first book converts, the user drags the third item to the top, adds a book
+        // and (as nothing in the window allows during a run) an item goes.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at(3));
+        QTest::mouseMove(viewport, at(2));
+        QTest::mouseMove(viewport, at(1));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at(1));
         form.ListView1->Append(a);
+        delete form.ListView1->topLevelItem(3);
     });
     form.PushButton2_Click();
-    EXPECT_EQ(ConverterStarts(), (QStringList{a, c, b}));
-}
-
-TEST_F(Run, AListThatBecameShorterSkipsTheMissingPositions)
-{
-    const QString a = Book(QStringLiteral("a.mobi"), "pages 1");
-    const QString b = Book(QStringLiteral("b.mobi"), "pages 1");
-    Book(QStringLiteral("c.mobi"), "pages 1");
-    WhenBarShows(QStringLiteral("Processing: a.mobi"), [&] { delete form.ListView1->topLevelItem(2); });
-    form.PushButton2_Click();
-    EXPECT_EQ(ConverterStarts(), (QStringList{a, b}));
-    EXPECT_EQ(Messages().last(), QStringLiteral("Done."));
-    ASSERT_EQ(Messages().size(), 2);
-    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Form1.PushButton2_Click at line 126")));
+    EXPECT_EQ(ConverterStarts(), (QStringList{a, b, c, d}));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
+    // The changes stand, for the next run.
+    QStringList listed;
+    for (int i = 1; i <= form.ListView1->Count(); ++i)
+        listed << form.ListView1->ItemText(i);
+    EXPECT_EQ(listed, (QStringList{c, a, b, a}));
 }
 
 TEST_F(Run, OnlyDeadRunFoldersOfItsOwnNamingAreCleared)
 {
-    // What a user keeps in TEMP under the names the converter once used stays as it is.
+    // What a user keeps in TEMP under the names the converter once used stays as it is, and so
+    // does a folder whose name merely looks like a run folder's.
     for (const char* name : {"calibre/keep.txt", "calibre.zip", "converted.pdf", "ps/current-001.jpg",
-                             "brindlework-run-other/keep.txt"})
+                             "brindlework-run-other/keep.txt", "brindlework-run-backup/keep.txt",
+                             "brindlework-run-Zz99Zz/keep.txt"})
         root.WriteFile(QStringLiteral("work/") + QLatin1String(name), "mine");
-    // A run that died left its folder, with its lock free.
+    // A run that died left its folder, marked as a run folder, with its lock free.
     root.WriteFile(QStringLiteral("work/brindlework-run-Ab12Cd/calibre/ebook-convert"), "left by a dead run");
+    root.WriteFile(QStringLiteral("work/brindlework-run-Ab12Cd/.brindlework-run"),
+                   "A Brindlework conversion run works in this folder.\n");
     Book(QStringLiteral("a.mobi"), "pages 1");
     form.PushButton2_Click();
     EXPECT_EQ(Images(out.Path()), QStringList{QStringLiteral("a-001.jpg")});
-    EXPECT_EQ(WorkEntries(), (QStringList{QStringLiteral("brindlework-run-other"), QStringLiteral("calibre"),
+    EXPECT_EQ(WorkEntries(), (QStringList{QStringLiteral("brindlework-run-backup"), QStringLiteral("brindlework-run-other"),
+                                          QStringLiteral("brindlework-run-Zz99Zz"), QStringLiteral("calibre"),
                                           QStringLiteral("calibre.zip"), QStringLiteral("converted.pdf"),
                                           QStringLiteral("ps")}));
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("/ps/current-001.jpg")));
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("/calibre/keep.txt")));
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral("/brindlework-run-backup/keep.txt")));
 }
 
 TEST_F(Run, AConverterThatCannotBeWrittenNamesEveryBookWithTheReason)
@@ -390,8 +416,15 @@ TEST_F(Run, AConverterThatCannotBeWrittenNamesEveryBookWithTheReason)
     form.PushButton2_Click();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-    const QString reason = QStringLiteral(" - the converter could not be written: File too large");
-    EXPECT_EQ(Messages().last().toStdString(), (QStringLiteral("Done.\n\nNot converted (2 of 2):\n") + a + reason + QLatin1Char('\n') + b + reason).toStdString());
+    // Each book names the file that could not be written, in the run's folder, and the reason.
+    const QString reason =
+        QRegularExpression::escape(QStringLiteral(" - the converter could not be written to ") + work +
+                                   QStringLiteral("/brindlework-run-")) +
+        QStringLiteral("[A-Za-z0-9]{6}") + QRegularExpression::escape(QStringLiteral("/calibre.zip: File too large"));
+    const QRegularExpression expected(QLatin1Char('^') +
+                                      QRegularExpression::escape(QStringLiteral("Done.\n\nNot converted (2 of 2):\n") + a) +
+                                      reason + QLatin1Char('\n') + QRegularExpression::escape(b) + reason + QLatin1Char('$'));
+    EXPECT_TRUE(expected.match(Messages().last()).hasMatch()) << Messages().last().toStdString();
     EXPECT_TRUE(ConverterStarts().isEmpty());
     EXPECT_EQ(WorkEntries(), QStringList());
 }
@@ -409,6 +442,131 @@ TEST_F(Run, BarShowsTheShareAndTheBookWhileConverting)
     EXPECT_TRUE(seen.contains(qMakePair(1.0 / 3 * 100, QStringLiteral("Processing: a.mobi"))));
     EXPECT_TRUE(seen.contains(qMakePair(2.0 / 3 * 100, QStringLiteral("Processing: b.mobi"))));
     EXPECT_TRUE(seen.contains(qMakePair(100.0, QStringLiteral("Processing: c.mobi"))));
+}
+
+namespace {
+
+// A small tmpfs mounted on a folder of its own, as root can; Mounted() is false where that is
+// not allowed, and the test is skipped.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const char* options, unsigned long flags = 0)
+        : mounted(::mount("tmpfs", QFile::encodeName(folder.Path()).constData(), "tmpfs", flags, options) == 0)
+    {
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(folder.Path()).constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted; }
+    QString Path() const { return folder.Path(); }
+
+private:
+    TestFolder folder;
+    bool mounted;
+};
+
+} // namespace
+
+TEST_F(Run, AFullOutputFolderLeavesTheEarlierConversionAsItWas)
+{
+    const SmallFileSystem small("size=100k");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    form.Text1->setText(small.Path());
+    Book(QStringLiteral("x.mobi"), "pages 6");
+    form.PushButton2_Click();
+    ASSERT_EQ(Images(small.Path()).size(), 6);
+    const QMap<QString, QByteArray> before = FolderSnapshot(small.Path());
+
+    dialogs.MsgBoxes.clear();
+    form.ListView1->clear();
+    const QString book = Book(QStringLiteral("x.mobi"), "bigpages 6");
+    // While the book's error report is open (the program may be ended then), the folder is
+    // already back as it was.
+    struct Watching : FakeDialogs {
+        QString folder;
+        QList<QMap<QString, QByteArray>> seen;
+        int MsgBox(const QString& prompt, int buttons, const QString& title) override
+        {
+            if (prompt.contains(QStringLiteral(" at line ")))
+                seen.append(FolderSnapshot(folder));
+            return FakeDialogs::MsgBox(prompt, buttons, title);
+        }
+    } watching;
+    watching.folder = small.Path();
+    form.PushButton2_Click();
+    ASSERT_EQ(watching.seen.size(), 1) << "one report for the book";
+    EXPECT_EQ(watching.seen[0], before);
+    dialogs.MsgBoxes = watching.MsgBoxes;
+    const QString message = Messages().last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book + QStringLiteral(" - cannot write ") +
+                                   small.Path() + QStringLiteral("/x-00")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(".jpg: No space left on device"))) << message.toStdString();
+    EXPECT_EQ(FolderSnapshot(small.Path()), before) << "the earlier conversion stands as it was";
+}
+
+TEST_F(Run, AFullWorkFolderGivesTheSystemsReason)
+{
+    const SmallFileSystem small("size=120k,mode=0700");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    qputenv("TEMP", QFile::encodeName(small.Path()));
+    const QString book = Book(QStringLiteral("x.mobi"), "bigpages 8");
+    form.PushButton2_Click();
+    const QString message = Messages().last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
+                                   QStringLiteral(" - no page images were made: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("No space left on device"))) << message.toStdString();
+    EXPECT_EQ(Images(out.Path()), QStringList());
+    EXPECT_EQ(QDir(small.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+TEST_F(Run, AFolderThatCannotBeWrittenIsNamedAsSuch)
+{
+    const SmallFileSystem readOnly("size=16k", MS_RDONLY);
+    if (!readOnly.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    Book(QStringLiteral("a.mobi"), "pages 1");
+    form.Text1->setText(readOnly.Path());
+    form.PushButton2_Click();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder cannot be written: Read-only file system. Please select another folder.")});
+    EXPECT_TRUE(ConverterStarts().isEmpty());
+    form.Text1->setText(readOnly.Path() + QStringLiteral("/missing"));
+    form.PushButton2_Click();
+    EXPECT_EQ(Messages().last(), QStringLiteral("Folder does not exist. Please select another folder."));
+}
+
+TEST_F(Run, PageSettingsReachTheScriptThroughItsOwnEnvironmentAtEveryStart)
+{
+    // The user's own variables for the renderer must not override the window's choices.
+    qputenv("PDF2JPG_DPI", "abc");
+    qputenv("PDF2JPG_QUALITY", "7");
+    SaveSetting(QStringLiteral("PageDpi"), QStringLiteral("300"));
+    SaveSetting(QStringLiteral("JpegQuality"), QStringLiteral("101"));
+    Book(QStringLiteral("a.mobi"), "pages 1");
+    form.PushButton2_Click();
+    QFile::remove(SettingsFilePath()); // the keys removed: the defaults again
+    form.PushButton2_Click();
+    QFile log(root / QStringLiteral("settings.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("300 85\n150 85\n"));
+    EXPECT_EQ(qgetenv("PDF2JPG_DPI"), QByteArray("abc")) << "the program's own environment stays as it was";
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
+    qunsetenv("PDF2JPG_DPI");
+    qunsetenv("PDF2JPG_QUALITY");
+}
+
+TEST_F(Run, TheBarFollowsThePagesOfTheBook)
+{
+    Book(QStringLiteral("a.mobi"), "pages 3");
+    QStringList seen;
+    QObject::connect(form.ProgressBar1, &ProgressBar::Changed, [&] { seen << form.ProgressBar1->Text(); });
+    form.PushButton2_Click();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Processing: a.mobi, page 3 of 3"))) << seen.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(WorkFolder, ARelativeTempFallsBackToTheCacheFolder)
@@ -520,4 +678,68 @@ TEST(Closing, TerminationSignalMidRunLeavesNoProcessAndNoRunFolder)
         EXPECT_TRUE(EndsWithin(converter, 1000)) << "the converter's group was ended";
         EXPECT_EQ(Entries(folder / QStringLiteral("work")), QStringList()) << "the run folder was removed";
     }
+}
+
+namespace {
+
+// The state letter of a process ('T' stopped, 'S' sleeping, ...), or 0 when it is gone.
+char State(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 ? text[close + 2] : 0;
+}
+
+bool ReachesState(pid_t pid, char state, int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (State(pid) != state && t.elapsed() < milliseconds)
+        QThread::msleep(10);
+    return State(pid) == state;
+}
+
+// Starts close_mid_run in its waiting form and answers the converter's sleeping child.
+pid_t StartWaitingRun(QProcess& p, const TestFolder& folder)
+{
+    p.start(QStringLiteral(CLOSE_MID_RUN), {folder.Path(), QStringLiteral("wait")});
+    EXPECT_TRUE(p.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (ConverterPid(folder) == 0 && t.elapsed() < 10000)
+        QThread::msleep(10);
+    return ConverterPid(folder);
+}
+
+} // namespace
+
+TEST(Closing, AKilledProgramTakesEveryChildWithIt)
+{
+    TestFolder folder;
+    QProcess p;
+    const pid_t sleeper = StartWaitingRun(p, folder);
+    ASSERT_GT(sleeper, 0);
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_TRUE(EndsWithin(sleeper, 2000)) << "the converter's child outlived the program";
+}
+
+TEST(Closing, AStoppedProgramStopsItsChildrenAndContinuesThem)
+{
+    TestFolder folder;
+    QProcess p;
+    const pid_t sleeper = StartWaitingRun(p, folder);
+    ASSERT_GT(sleeper, 0);
+    const pid_t program = static_cast<pid_t>(p.processId());
+    ::kill(program, SIGTSTP);
+    EXPECT_TRUE(ReachesState(program, 'T', 2000));
+    EXPECT_TRUE(ReachesState(sleeper, 'T', 2000)) << "the converter's child kept running";
+    ::kill(program, SIGCONT);
+    EXPECT_TRUE(ReachesState(sleeper, 'S', 2000)) << "the converter's child was not continued";
+    ::kill(program, SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_TRUE(EndsWithin(sleeper, 1000));
 }

@@ -5,6 +5,7 @@
 #include "platform/AppInfo.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <zip.h>
 
@@ -20,17 +21,25 @@ case "$what" in
   fail) echo "reading the book" >&2; echo "not a MOBI book: $book" >&2; exit 3 ;;
   silent) exit 0 ;;
   broken) echo "broken" > "$pdf"; exit 0 ;;
-  sleep) echo $$ > "$book.pid"; sleep 30; exit 0 ;;
+  sleep) sleep 30 & echo $! > "$book.pid"; wait; exit 0 ;;
+  bigpages) echo "bigpages $count" > "$pdf"; exit 0 ;;
 esac
 echo "pages $count" > "$pdf"
 )";
 
 const char pageScript[] = R"(#!/bin/sh
+[ -n "$BRINDLE_TEST_SETTINGS_LOG" ] && echo "${PDF2JPG_DPI-unset} ${PDF2JPG_QUALITY-unset}" >> "$BRINDLE_TEST_SETTINGS_LOG"
 read -r what count < current.pdf
-[ "$what" = pages ] || exit 1
+case "$what" in pages|bigpages) ;; *) exit 1 ;; esac
+echo "$count" > current.count
 i=1
 while [ "$i" -le "$count" ]; do
-  echo "page $i of $count" > "current-$(printf %04d "$i").jpg"
+  name="current-$(printf %04d "$i").jpg"
+  if [ "$what" = bigpages ]; then
+    head -c 30000 /dev/zero > "$name" || { rm -f current-*.jpg; exit 1; }
+  else
+    echo "page $i of $count" > "$name"
+  fi
   i=$((i + 1))
 done
 rm current.pdf
@@ -71,6 +80,26 @@ QByteArray FakeConverterArchive()
     return bytes;
 }
 
+QMap<QString, QByteArray> FolderSnapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QByteArray what = QByteArray::number(st.st_mode, 8) + ':';
+        if (S_ISREG(st.st_mode)) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                what += f.readAll();
+        }
+        entries.insert(QDir(folder).relativeFilePath(path), what);
+    }
+    return entries;
+}
+
 void InstallFakePageScript(const QString& programFolder)
 {
     WriteExecutable(programFolder + QStringLiteral("/ps/pdf2tiff.sh"), pageScript);
@@ -97,6 +126,7 @@ void StandInInstallation::SetUp()
     work = root.MakeFolder(QStringLiteral("work"));
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TEMP", QFile::encodeName(work));
+    qputenv("BRINDLE_TEST_SETTINGS_LOG", QFile::encodeName(root / QStringLiteral("settings.log")));
 }
 
 void StandInInstallation::TearDown()
@@ -105,4 +135,5 @@ void StandInInstallation::TearDown()
     SetPageWaitLimit(5000);
     AppInfo::SetProgramFolder(QString());
     qunsetenv("TEMP");
+    qunsetenv("BRINDLE_TEST_SETTINGS_LOG");
 }

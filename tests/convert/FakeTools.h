@@ -1,11 +1,15 @@
 // Stand-ins for the converter and the page script, driven by the first line of each "book":
 //   "pages N"   the converter writes a PDF of N pages; the script makes N images "page k of N"
+//               (and writes the page count to current.count first, as the renderer does)
+//   "bigpages N" the same with images of 30,000 bytes each
 //   "fail"      the converter writes two lines to its error output and exits with status 3
 //   "silent"    the converter exits 0 and writes nothing
 //   "broken"    the converter writes a PDF the script cannot render (it exits 1, keeps current.pdf)
-//   "sleep"     the converter records its process id beside the book ("<book>.pid") and sleeps
+//   "sleep"     the converter starts a sleeping child, records its process id beside the book
+//               ("<book>.pid") and waits for it
 // Every converter start appends the book's path to <work>/../order.log (the PDF is written in
-// <work>/<run folder>).
+// <work>/<run folder>); every page script start appends "$PDF2JPG_DPI $PDF2JPG_QUALITY" to
+// $BRINDLE_TEST_SETTINGS_LOG (root/settings.log in a StandInInstallation).
 #pragma once
 
 #include "support/TestFolder.h"
@@ -13,10 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 // A ZIP archive holding the stand-in converter as "ebook-convert" with its executable bit.
 QByteArray FakeConverterArchive();
+
+// Every entry below `folder` with its permission bits and, for a file, what it holds: two equal
+// snapshots mean the user cannot tell the folders apart.
+QMap<QString, QByteArray> FolderSnapshot(const QString& folder);
 
 // Makes `programFolder` an installation with the stand-in page script in ps/.
 void InstallFakePageScript(const QString& programFolder);

@@ -92,7 +92,9 @@ TEST_F(PageStage, AcrossFileSystemsAnImageIsReplacedOnlyByAWholeOne)
 
     EXPECT_EQ(PDF_To_JPG(Pdf("pages 1"), run, folder, QStringLiteral("x")).Written, 1);
     EXPECT_EQ(Read(folder + QStringLiteral("x-001.jpg")), QByteArray("page 1 of 1\n"));
-    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x-001.jpg")});
+    // The page and the record of the pages placed there: no temporary file is left.
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".brindlework-pages"), QStringLiteral("x-001.jpg")}));
 }
 
 TEST_F(PageStage, AFailingScriptFailsTheBookWithinTheBound)

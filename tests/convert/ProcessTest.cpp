@@ -11,7 +11,7 @@
 
 namespace {
 
-CommandLine Sh(const QString& script) { return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}}; }
+CommandLine Sh(const QString& script) { return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, {}}; }
 
 struct ShortPolls : ::testing::Test {
     void SetUp() override { modProcess::SetPollInterval(2); }
@@ -50,7 +50,7 @@ TEST_F(ShortPolls, StartErrorsGiveTheNumberPlus0x80040000)
 {
     ProgressBar bar;
     bar.SetText(QStringLiteral("Processing: a.mobi"));
-    const int32_t result = ShellAndWait({QStringLiteral("/no/such/program"), {}, {}}, 0, &bar,
+    const int32_t result = ShellAndWait({QStringLiteral("/no/such/program"), {}, {}, {}}, 0, &bar,
                                         bar.Text(), 50, 2);
     EXPECT_EQ(result, -2147221451); // 53 + 0x80040000
     EXPECT_EQ(bar.Text(), QStringLiteral("Processing: a.mobi"));
