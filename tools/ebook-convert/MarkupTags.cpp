@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,26 +16,42 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
     return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
 }
 
+bool OpensMarkup(const std::string& markup, size_t lt)
+{
+    const char next = lt + 1 < markup.size() ? markup[lt + 1] : '\0';
+    return isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?';
+}
+
 size_t TagEnd(const std::string& markup, size_t lt, size_t to)
 {
     to = std::min(to, markup.size());
-    const char next = lt + 1 < to ? markup[lt + 1] : '\0';
-    if (!isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?')
+    if (lt + 1 >= to || !OpensMarkup(markup, lt))
         return std::string::npos;
+    const char next = markup[lt + 1];
     if (next == '!' && (StartsWithNoCase(markup, lt, "<!--") || StartsWithNoCase(markup, lt, "<![CDATA["))) {
-        const size_t end = markup.find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
-        return end == std::string::npos || end + 3 > to ? std::string::npos : end + 3;
+        // Searched no further than `to`: a caller that walks a stretch of the markup must not pay
+        // for the rest of the markup at every "<!--" in it.
+        const size_t end = std::string_view(markup.data(), to).find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
+        return end == std::string::npos ? std::string::npos : end + 3;
     }
+    // As an HTML parser reads a tag: a quote opens a quoted value only where a value starts,
+    // after '='; an apostrophe in a bare value (title=it's) or a name is part of it.
     char quote = 0;
+    bool valueStarts = false;
     for (size_t i = lt + 1; i < to; ++i) {
         const char c = markup[i];
         if (quote) {
             if (c == quote)
                 quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
         } else if (c == '>') {
             return i + 1;
+        } else if ((c == '"' || c == '\'') && valueStarts) {
+            quote = c;
+            valueStarts = false;
+        } else if (c == '=') {
+            valueStarts = true;
+        } else if (!isspace(static_cast<unsigned char>(c))) {
+            valueStarts = false;
         }
     }
     return std::string::npos;
@@ -162,13 +179,44 @@ bool FindAttribute(const std::string& tag, const char* name, size_t& valueBegin,
     return true;
 }
 
-std::string WithStyle(const std::string& tag, const std::string& declarations)
+namespace {
+
+// The start tag with `text` added at the end of the quoted value of attribute `name`, after
+// `separator`, or with the attribute added when it has none (or an unquoted value).
+std::string WithAttributeText(const std::string& tag, const char* name, const char* separator, const std::string& text)
 {
     size_t begin = 0, end = 0;
-    if (FindAttribute(tag, "style", begin, end) && begin > 0 && (tag[begin - 1] == '"' || tag[begin - 1] == '\''))
-        return tag.substr(0, end) + ";" + declarations + tag.substr(end);
+    if (FindAttribute(tag, name, begin, end) && begin > 0 && (tag[begin - 1] == '"' || tag[begin - 1] == '\''))
+        return tag.substr(0, end) + separator + text + tag.substr(end);
     const size_t close = tag.size() >= 2 && tag[tag.size() - 2] == '/' ? tag.size() - 2 : tag.size() - 1;
-    return tag.substr(0, close) + " style=\"" + declarations + "\"" + tag.substr(close);
+    return tag.substr(0, close) + " " + name + "=\"" + text + "\"" + tag.substr(close);
+}
+
+} // namespace
+
+std::string WithStyle(const std::string& tag, const std::string& declarations)
+{
+    return WithAttributeText(tag, "style", ";", declarations);
+}
+
+std::string WithFirstStyle(const std::string& markup, const std::string& css)
+{
+    size_t at = 0;
+    Tag tag;
+    for (size_t pos = 0; NextTag(markup, pos, tag); pos = tag.end) {
+        if (tag.closing)
+            continue;
+        if (tag.name == "html" || tag.name == "head")
+            at = tag.end; // after <html>, better after <head>
+        if (tag.name != "html")
+            break;
+    }
+    return markup.substr(0, at) + "<style type=\"text/css\">" + css + "</style>" + markup.substr(at);
+}
+
+std::string WithClass(const std::string& tag, const std::string& name)
+{
+    return WithAttributeText(tag, "class", " ", name);
 }
 
 bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd)
@@ -189,6 +237,24 @@ bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEn
         }
     }
     return false;
+}
+
+void ForEachStyleElement(const std::string& markup, const std::function<void(size_t, size_t)>& visit)
+{
+    Tag tag;
+    for (size_t pos = 0; NextTag(markup, pos, tag);) {
+        pos = tag.end;
+        if (tag.closing || tag.name != "style" || markup[tag.end - 2] == '/')
+            continue;
+        // The content is CSS, not markup: it ends at the first "</style", whatever comes before.
+        size_t close = tag.end;
+        while ((close = markup.find("</", close)) != std::string::npos && !StartsWithNoCase(markup, close, "</style"))
+            close += 2;
+        if (close == std::string::npos)
+            close = markup.size();
+        visit(tag.end, close);
+        pos = close;
+    }
 }
 
 std::string LowerCaseNames(const std::string& markup)
