@@ -10,6 +10,14 @@
 
 namespace markuptags {
 
+namespace {
+
+// HTML's white space; isspace() asks the locale for every byte, which the walks over a whole
+// book's markup felt.
+inline bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f'; }
+
+} // namespace
+
 bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
 {
     const size_t n = strlen(prefix);
@@ -50,7 +58,7 @@ size_t TagEnd(const std::string& markup, size_t lt, size_t to)
             valueStarts = false;
         } else if (c == '=') {
             valueStarts = true;
-        } else if (!isspace(static_cast<unsigned char>(c))) {
+        } else if (!IsSpace(c)) {
             valueStarts = false;
         }
     }
@@ -59,12 +67,14 @@ size_t TagEnd(const std::string& markup, size_t lt, size_t to)
 
 bool IsVoidElement(const std::string& name)
 {
-    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                        "link", "meta", "param", "source", "track", "wbr"};
-    for (const char* n : names)
-        if (strcasecmp(name.c_str(), n) == 0)
-            return true;
-    return false;
+    static const std::string_view names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", // sorted
+                                             "link", "meta", "param", "source", "track", "wbr"};
+    if (name.size() < 2 || name.size() > 6)
+        return false;
+    char lower[8];
+    for (size_t i = 0; i < name.size(); ++i)
+        lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    return std::binary_search(std::begin(names), std::end(names), std::string_view(lower, name.size()));
 }
 
 std::string TagName(const std::string& text, size_t lt)
@@ -104,13 +114,13 @@ bool NextTag(const std::string& markup, size_t pos, Tag& tag)
             return false;
         const size_t gt = end - 1;
         size_t nameEnd = lt + (closing ? 2 : 1);
-        while (nameEnd < gt && !isspace(static_cast<unsigned char>(markup[nameEnd])) && markup[nameEnd] != '/')
+        while (nameEnd < gt && !IsSpace(markup[nameEnd]) && markup[nameEnd] != '/')
             ++nameEnd;
         tag.begin = lt;
         tag.end = end;
         tag.name.assign(markup, lt + (closing ? 2 : 1), nameEnd - lt - (closing ? 2 : 1));
         for (char& c : tag.name)
-            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         tag.closing = closing;
         tag.selfClosing = !closing && (markup[gt - 1] == '/' || IsVoidElement(tag.name));
         return true;
@@ -129,12 +139,12 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
             at = close;
             continue;
         }
-        if (!isspace(static_cast<unsigned char>(text[at])) || strncasecmp(text.c_str() + at + 1, name, n) != 0)
+        if (!IsSpace(text[at]) || strncasecmp(text.c_str() + at + 1, name, n) != 0)
             continue;
         size_t p = at + 1 + n;
         if (p < to && (isalnum(static_cast<unsigned char>(text[p])) || text[p] == '-'))
             continue; // a longer name
-        while (p < to && isspace(static_cast<unsigned char>(text[p])))
+        while (p < to && IsSpace(text[p]))
             ++p;
         if (p >= to || text[p] != '=') {
             if (valueless == Valueless::Skipped)
@@ -145,7 +155,7 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
             return true;
         }
         ++p;
-        while (p < to && isspace(static_cast<unsigned char>(text[p])))
+        while (p < to && IsSpace(text[p]))
             ++p;
         size_t valueStart = p, valueEnd;
         if (p < to && (text[p] == '"' || text[p] == '\'')) {
@@ -156,7 +166,7 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
             found.end = valueEnd < to ? valueEnd + 1 : to;
         } else {
             valueEnd = p;
-            while (valueEnd < to && !isspace(static_cast<unsigned char>(text[valueEnd])) && text[valueEnd] != '>')
+            while (valueEnd < to && !IsSpace(text[valueEnd]) && text[valueEnd] != '>')
                 ++valueEnd;
             found.end = valueEnd;
         }
@@ -282,10 +292,10 @@ std::string LowerCaseNames(const std::string& markup)
                 inName = false;
             } else if (c == '=') {
                 inName = false;
-            } else if (isspace(static_cast<unsigned char>(c))) {
+            } else if (IsSpace(c)) {
                 // An attribute name may follow, unless this space leads to a bare value.
                 size_t next = at;
-                while (next + 1 < out.size() && isspace(static_cast<unsigned char>(out[next + 1])))
+                while (next + 1 < out.size() && IsSpace(out[next + 1]))
                     ++next;
                 inName = out[at - 1] != '=';
                 at = next;
@@ -316,7 +326,7 @@ std::string DeclareUtf8(const std::string& markup)
                 return;
             const size_t start = content + size_t(found - attribute.value.c_str()) + 8;
             size_t end = start;
-            while (end < content + attribute.value.size() && markup[end] != ';' && !isspace(static_cast<unsigned char>(markup[end])))
+            while (end < content + attribute.value.size() && markup[end] != ';' && !IsSpace(markup[end]))
                 ++end;
             values.emplace_back(start, end);
         }
