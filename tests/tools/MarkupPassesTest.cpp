@@ -8,6 +8,7 @@
 #include "MarkupPasses.h"
 #include "MarkupTags.h"
 #include "NestingLimit.h"
+#include "PictureReduce.h"
 #include "StyleFeatures.h"
 #include "WhiteSpace.h"
 
@@ -67,7 +68,7 @@ std::map<std::string, PassCase> ChapterCases()
         {"PageBreaks", "<p>a</p><mbp:pagebreak/><p>b</p>",
          "<p>a</p><div style=\"page-break-before:always\"></div><p>b</p>"},
         {"CharacterReferences", "<p>a&#;b" + std::string(1, '\0') + "c&#x110000;d&#65;&#0000000000066;</p>",
-         "<p>a&amp;#;bc&#xFFFD;d&#65;&#0000000000066;</p>"},
+         "<p>a&amp;&#x2060;#;bc&#xFFFD;d&#65;&#0000000000066;</p>"},
         {"HeadContent", Doc("<p>x</p>", "<metadata><dc:Date>D</dc:Date></metadata><title>T</title><style>p{}</style><hr>"),
          Doc("<p>x</p>", "<style>p{}</style>")},
         {"XhtmlAsHtml", "<p>a<br></br><a id=\"x\"/></p>", "<p>a<br><a id=\"x\"></a></p>"},
@@ -155,11 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PassCase{"nul_bytes_go", std::string("<p>one\0 two\0\0</p>", 17), "<p>one two</p>"},
                       PassCase{"nul_in_a_style_sheet_goes_too", std::string("<style>p{}\0</style>x", 21),
                                "<style>p{}</style>x"},
-                      PassCase{"no_digits_is_text", "&#; &#x; &#a; &#xg;", "&amp;#; &amp;#x; &amp;#a; &amp;#xg;"},
+                      PassCase{"no_digits_is_text", "&#; &#x; &#a; &#xg;",
+                               "&amp;&#x2060;#; &amp;&#x2060;#x; &amp;&#x2060;#a; &amp;&#x2060;#xg;"},
+                      PassCase{"ampersands_of_the_text_are_not_read_again", "&amp;lt; &#38;#38; &#x26;amp; &amp; x AT&amp;T",
+                               "&amp;&#x2060;lt; &#38;&#x2060;#38; &#x26;&#x2060;amp; &amp; x AT&amp;&#x2060;T"},
+                      PassCase{"tags_keep_their_text", "<a href=\"?a=1&amp;b=2&#;\" title='x>&#0;'>&#0;</a>",
+                               "<a href=\"?a=1&amp;b=2&#;\" title='x>&#0;'>&#xFFFD;</a>"},
                       PassCase{"no_character", "&#0; &#xD800; &#99999999999999999999;", "&#xFFFD; &#xFFFD; &#xFFFD;"},
                       PassCase{"good_ones_stay", "&#233; &#xE9; &eacute; &amp; &#9;", "&#233; &#xE9; &eacute; &amp; &#9;"},
                       PassCase{"style_sheets_keep_theirs", "<style>p:after{content:'&#;'}</style>&#;",
-                               "<style>p:after{content:'&#;'}</style>&amp;#;"}),
+                               "<style>p:after{content:'&#;'}</style>&amp;&#x2060;#;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- What comes before the body ------------------------------------------------------------
@@ -328,6 +334,28 @@ TEST(DeepNesting, StrayEndTagsChangeNothing)
 {
     const std::string markup = "<p>" + Repeat("<b>", 10) + "x" + Repeat("</i>", 1000) + Repeat("</b>", 10) + "</p>";
     EXPECT_EQ(nestinglimit::Flatten(markup), markup);
+}
+
+// ---- Pictures that cost more than they show ---------------------------------------------------
+
+std::string Big32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+TEST(PictureReduce, RefusesFromItsHeaderAPngTooLargeToReadRowByRow)
+{
+    // A 60,000 x 60,000 PNG: the header alone decides, before a row is decompressed.
+    const std::string ihdr = Big32(60000) + Big32(60000) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Big32(13) + "IHDR" + ihdr + Big32(0)
+                            + Big32(0) + "IEND" + Big32(0);
+    pictures::Size size;
+    ASSERT_TRUE(pictures::ReadSize(png, size));
+    EXPECT_EQ(size.width, 60000);
+    pictures::Pixels pixels;
+    std::string reason;
+    EXPECT_FALSE(pictures::DecodeReduced(png, {64, 64}, pixels, reason));
+    EXPECT_EQ(reason, "too large to decode (60000 x 60000 pixels)");
 }
 
 } // namespace
