@@ -10,6 +10,7 @@
 #include "NestingLimit.h"
 #include "PictureReduce.h"
 #include "StyleFeatures.h"
+#include "TextTransform.h"
 #include "WhiteSpace.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ std::map<std::string, PassCase> ChapterCases()
          Doc("", "<style>h1 { color: red; }\n</style>")},
         {"WhiteSpace", Doc("<p>white-space: nowrap</p>", "<STYLE>p { white-space: nowrap }</STYLE>"),
          Doc("<p>white-space: nowrap</p>", "<STYLE>p { white-space: normal }</STYLE>")},
+        {"TextTransform", Doc("<p class=\"up\">caf\xC3\xA9 &amp; <i>tea</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>"),
+         Doc("<p class=\"up\">CAF\xC3\x89 &amp; <i>TEA</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>")},
         {"TextDirection", "<html><body><p>x</p></body></html>", "<html><body dir=\"rtl\"><p>x</p></body></html>"},
         {"LineBreaks", "<p>" + Repeat("x", 40) + "</p>",
          "<p>xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx</p>"},
@@ -258,6 +261,29 @@ TEST(StyleFeatures, RewritesStyleAttributesAndElementsButNotText)
                        "<font color=\"#cc0000\" style=\"color:#cc0000\">c</font><font color=\"red&quot;;x\">bad</font>"
                        "</body></html>");
 }
+
+class TextTransformCase : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(TextTransformCase, WritesTheTextAsTheStyleAsks)
+{
+    const std::vector<mobibook::BookFile> sheets = {{"s.css", "text/css", "h2, span.sc { text-transform: uppercase }"}};
+    EXPECT_EQ(texttransform::Apply(GetParam().in, sheets), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, TextTransformCase,
+    ::testing::Values(
+        PassCase{"linked_sheet", "<link rel=\"stylesheet\" href=\"s.css\"/><h2>Title</h2><span class=\"x sc\">a</span><span>b</span>",
+                 "<link rel=\"stylesheet\" href=\"s.css\"/><h2>TITLE</h2><span class=\"x sc\">A</span><span>b</span>"},
+        PassCase{"sheet_not_linked", "<h2>Title</h2>", "<h2>Title</h2>"},
+        PassCase{"style_attribute_and_inheritance",
+                 "<div style=\"text-transform: capitalize\">the old-time <b>sea's</b> tale<p style=\"text-transform:none\">not me</p></div>",
+                 "<div style=\"text-transform: capitalize\">The Old-Time <b>Sea's</b> Tale<p style=\"text-transform:none\">not me</p></div>"},
+        PassCase{"unclosed_paragraph_ends", "<style>p.l{text-transform:lowercase}</style><p class=l>LOUD<p>STAYS",
+                 "<style>p.l{text-transform:lowercase}</style><p class=l>loud<p>STAYS"},
+        PassCase{"other_selectors_not_read", "<style>div p { text-transform: uppercase }</style><div><p>x</p></div>",
+                 "<style>div p { text-transform: uppercase }</style><div><p>x</p></div>"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- One finder of style elements ----------------------------------------------------------
 

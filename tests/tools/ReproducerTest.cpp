@@ -169,11 +169,12 @@ bool AnyPixel(const QImage& page, int x0, int x1, int y0, int y1, const std::fun
     return false;
 }
 
-TEST(Reproducers, FontColorBackgroundShorthandAndGrooveBordersAreDrawn)
+TEST(Reproducers, FontColorTextTransformBackgroundShorthandAndGrooveBordersAreDrawn)
 {
     TestFolder folder;
     const Converted c = ConvertFile(folder, "css-features.html");
     ASSERT_EQ(c.result.exitCode, 0) << c.result.err.toStdString();
+    EXPECT_TRUE(c.text.contains(QStringLiteral("4. TEXT-TRANSFORM: UPPERCASE (SHOULD BE CAPITALS)")));
     const QImage page = FirstPage(folder, c.pdf);
     ASSERT_FALSE(page.isNull());
     auto lineOf = [&](const QString& word) {

@@ -12,6 +12,7 @@
 #include "StyleFeatures.h"
 #include "TableMarkup.h"
 #include "TextDirection.h"
+#include "TextTransform.h"
 #include "WhiteSpace.h"
 #include "XhtmlAsHtml.h"
 
@@ -36,6 +37,11 @@ std::string MarkTextDirection(const std::string& markup, const BookContext& book
     return textdirection::MarkTextDirection(markup, book.language);
 }
 
+std::string ApplyTextTransform(const std::string& markup, const BookContext& book)
+{
+    return texttransform::Apply(markup, book.files);
+}
+
 std::string ResolveImports(const std::string& css, const BookContext& book)
 {
     return cssimports::ResolveImports(css, book.files, book.fileName);
@@ -58,10 +64,11 @@ const std::vector<Pass>& ChapterPasses()
         {"NestingLimit", TextOnly<nestinglimit::Flatten>},
         {"TableMarkup", TextOnly<tablemarkup::Rewrite>},
         {"BlockElements", TextOnly<blockelements::MarkBlocks>},
-        // Styling: what MuPDF lacks, imported sheets, text allowed to wrap.
+        // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, capitals written out.
         {"StyleFeatures", TextOnly<stylefeatures::RewriteMarkup>},
         {"CssImports", ResolveStyleElements},
         {"WhiteSpace", TextOnly<whitespace::WrappingStyleElements>},
+        {"TextTransform", ApplyTextTransform},
         // Every character on the page: writing direction, then break opportunities last, since
         // they are added to the text the passes before leave.
         {"TextDirection", MarkTextDirection},

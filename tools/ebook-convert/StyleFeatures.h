@@ -3,8 +3,8 @@
 // (drawn solid), and preformatted text never justified.
 //
 // MuPDF 1.21 draws no text decoration (underline, line-through: <u>, <s>, <strike>), no letter
-// spacing, no text-transform and no ::before or ::after content, and markup alone cannot make
-// it: those stay as the book has them.
+// spacing and no ::before or ::after content, and these rewrites cannot make it: those stay as
+// the book has them. text-transform is written into the text (TextTransform.h).
 #pragma once
 
 #include <string>
