@@ -3,6 +3,7 @@
 #include "BlockElements.h"
 #include "CharacterReferences.h"
 #include "CssImports.h"
+#include "GeneratedContent.h"
 #include "HeadContent.h"
 #include "LineBreaks.h"
 #include "MarkupPasses.h"
@@ -88,6 +89,8 @@ std::map<std::string, PassCase> ChapterCases()
          Doc("", "<style>h1 { color: red; }\n</style>")},
         {"WhiteSpace", Doc("<p>white-space: nowrap</p>", "<STYLE>p { white-space: nowrap }</STYLE>"),
          Doc("<p>white-space: nowrap</p>", "<STYLE>p { white-space: normal }</STYLE>")},
+        {"GeneratedContent", Doc("<p class=\"n\">x</p><p>y</p>", "<style>p.n::before { content: \"Note \\2014 \" }</style>"),
+         Doc("<p class=\"n\">Note &#x2014;x</p><p>y</p>", "<style>p.n::before { content: \"Note \\2014 \" }</style>")},
         {"TextTransform", Doc("<p class=\"up\">caf\xC3\xA9 &amp; <i>tea</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>"),
          Doc("<p class=\"up\">CAF\xC3\x89 &amp; <i>TEA</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>")},
         {"TextDirection", "<html><body><p>x</p></body></html>", "<html><body dir=\"rtl\"><p>x</p></body></html>"},
@@ -283,6 +286,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "<style>p.l{text-transform:lowercase}</style><p class=l>loud<p>STAYS"},
         PassCase{"other_selectors_not_read", "<style>div p { text-transform: uppercase }</style><div><p>x</p></div>",
                  "<style>div p { text-transform: uppercase }</style><div><p>x</p></div>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class GeneratedContentCase : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(GeneratedContentCase, WritesTheContentOfBeforeAndAfterRules)
+{
+    const std::vector<mobibook::BookFile> sheets = {{"s.css", "text/css", "q:before { content: open-quote } q:after { content: close-quote }"}};
+    EXPECT_EQ(generatedcontent::Apply(Doc(GetParam().in, "<link rel=\"stylesheet\" href=\"s.css\"/>"), sheets),
+              Doc(GetParam().out, "<link rel=\"stylesheet\" href=\"s.css\"/>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, GeneratedContentCase,
+    ::testing::Values(
+        PassCase{"quotes_from_a_linked_sheet", "<p><q>a</q> and <q>b<br/></q></p>",
+                 "<p><q>&#x201C;a&#x201D;</q> and <q>&#x201C;b<br/>&#x201D;</q></p>"},
+        PassCase{"escaped_and_markup_characters",
+                 "<style>.r::after{content:\" <\\\"&\\\">\"} .x::before{content: counter(c) \". \"}</style><i class=\"r x\">i</i>",
+                 "<style>.r::after{content:\" <\\\"&\\\">\"} .x::before{content: counter(c) \". \"}</style><i class=\"r x\">. i &lt;\"&amp;\"&gt;</i>"},
+        PassCase{"other_selectors_not_read", "<style>div > p::before { content: \"x\" }</style><div><p>y</p></div>",
+                 "<style>div > p::before { content: \"x\" }</style><div><p>y</p></div>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- One finder of style elements ----------------------------------------------------------

@@ -169,12 +169,13 @@ bool AnyPixel(const QImage& page, int x0, int x1, int y0, int y1, const std::fun
     return false;
 }
 
-TEST(Reproducers, FontColorTextTransformBackgroundShorthandAndGrooveBordersAreDrawn)
+TEST(Reproducers, FontColorTextTransformGeneratedContentBackgroundAndGrooveBordersAreDrawn)
 {
     TestFolder folder;
     const Converted c = ConvertFile(folder, "css-features.html");
     ASSERT_EQ(c.result.exitCode, 0) << c.result.err.toStdString();
     EXPECT_TRUE(c.text.contains(QStringLiteral("4. TEXT-TRANSFORM: UPPERCASE (SHOULD BE CAPITALS)")));
+    EXPECT_TRUE(c.text.contains(QStringLiteral("[BEFORE] 10. generated content")));
     const QImage page = FirstPage(folder, c.pdf);
     ASSERT_FALSE(page.isNull());
     auto lineOf = [&](const QString& word) {

@@ -5,6 +5,7 @@
 #include "CharacterReferences.h"
 #include "CoverPage.h"
 #include "CssImports.h"
+#include "GeneratedContent.h"
 #include "HeadContent.h"
 #include "LineBreaks.h"
 #include "MarkupTags.h"
@@ -42,6 +43,11 @@ std::string ApplyTextTransform(const std::string& markup, const BookContext& boo
     return texttransform::Apply(markup, book.files);
 }
 
+std::string WriteGeneratedContent(const std::string& markup, const BookContext& book)
+{
+    return generatedcontent::Apply(markup, book.files);
+}
+
 std::string ResolveImports(const std::string& css, const BookContext& book)
 {
     return cssimports::ResolveImports(css, book.files, book.fileName);
@@ -64,10 +70,12 @@ const std::vector<Pass>& ChapterPasses()
         {"NestingLimit", TextOnly<nestinglimit::Flatten>},
         {"TableMarkup", TextOnly<tablemarkup::Rewrite>},
         {"BlockElements", TextOnly<blockelements::MarkBlocks>},
-        // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, capitals written out.
+        // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, generated content and
+        // capitals written out.
         {"StyleFeatures", TextOnly<stylefeatures::RewriteMarkup>},
         {"CssImports", ResolveStyleElements},
         {"WhiteSpace", TextOnly<whitespace::WrappingStyleElements>},
+        {"GeneratedContent", WriteGeneratedContent},
         {"TextTransform", ApplyTextTransform},
         // Every character on the page: writing direction, then break opportunities last, since
         // they are added to the text the passes before leave.

@@ -2,9 +2,10 @@
 // of <font color>, the color of the background shorthand, groove, ridge, inset and outset borders
 // (drawn solid), and preformatted text never justified.
 //
-// MuPDF 1.21 draws no text decoration (underline, line-through: <u>, <s>, <strike>), no letter
-// spacing and no ::before or ::after content, and these rewrites cannot make it: those stay as
-// the book has them. text-transform is written into the text (TextTransform.h).
+// MuPDF 1.21 draws no text decoration (underline, line-through: <u>, <s>, <strike>) and no
+// letter spacing, and these rewrites cannot make it: those stay as the book has them.
+// text-transform and ::before/::after content are written into the text (TextTransform.h,
+// GeneratedContent.h).
 #pragma once
 
 #include <string>

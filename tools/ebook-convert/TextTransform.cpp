@@ -1,6 +1,7 @@
 #include "TextTransform.h"
 
 #include "MarkupTags.h"
+#include "StyleRules.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -27,88 +28,11 @@ Transform Parse(const std::string& value)
 // The text-transform value of a list of declarations, or Inherit.
 Transform FromDeclarations(const std::string& declarations)
 {
-    const char* at = strcasestr(declarations.c_str(), "text-transform");
-    if (!at)
-        return Transform::Inherit;
-    const char* colon = strchr(at, ':');
-    if (!colon)
-        return Transform::Inherit;
-    const size_t begin = size_t(colon + 1 - declarations.c_str());
-    return Parse(declarations.substr(begin, declarations.find(';', begin) - begin));
-}
-
-struct Rule {
-    std::string element; // "" for any
-    std::string cls;     // "" for any
-    Transform transform;
-};
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The rules of `css` that set text-transform with a simple selector, in order.
-void ReadRules(const std::string& css, std::vector<Rule>& rules)
-{
-    if (strcasestr(css.c_str(), "text-transform") == nullptr)
-        return;
-    size_t at = 0;
-    while (at < css.size()) {
-        const size_t open = css.find('{', at);
-        if (open == std::string::npos)
-            return;
-        const size_t close = css.find('}', open);
-        if (close == std::string::npos)
-            return;
-        const std::string selectors = css.substr(at, open - at);
-        const std::string declarations = css.substr(open + 1, close - open - 1);
-        at = close + 1;
-        if (declarations.find('{') != std::string::npos) { // an @media block: read inside it
-            at = open + 1;
-            continue;
-        }
-        const Transform transform = FromDeclarations(declarations);
-        if (transform == Transform::Inherit)
-            continue;
-        size_t from = 0;
-        while (from <= selectors.size()) {
-            size_t comma = selectors.find(',', from);
-            comma = comma == std::string::npos ? selectors.size() : comma;
-            std::string selector = selectors.substr(from, comma - from);
-            from = comma + 1;
-            const size_t first = selector.find_first_not_of(" \t\r\n");
-            const size_t last = selector.find_last_not_of(" \t\r\n");
-            if (first == std::string::npos)
-                continue;
-            selector = selector.substr(first, last - first + 1);
-            if (selector.find_first_of(" >+~:[#*@") != std::string::npos || selector.find('/') != std::string::npos)
-                continue;
-            const size_t dot = selector.find('.');
-            const std::string element = Lower(selector.substr(0, dot));
-            const std::string cls = dot == std::string::npos ? std::string() : selector.substr(dot + 1);
-            if (cls.find('.') != std::string::npos)
-                continue;
-            rules.push_back({element, cls, transform});
-        }
-    }
-}
-
-bool HasClass(const std::string& classes, const std::string& cls)
-{
-    for (size_t at = classes.find(cls); at != std::string::npos; at = classes.find(cls, at + 1)) {
-        const bool starts = at == 0 || isspace(static_cast<unsigned char>(classes[at - 1]));
-        const size_t end = at + cls.size();
-        if (starts && (end == classes.size() || isspace(static_cast<unsigned char>(classes[end]))))
-            return true;
-    }
-    return false;
+    return Parse(stylerules::Value(declarations, "text-transform"));
 }
 
 // The transform the rules and the style attribute give the element of start tag `tag`.
-Transform ForElement(const std::string& markup, const markuptags::Tag& tag, const std::vector<Rule>& rules)
+Transform ForElement(const std::string& markup, const markuptags::Tag& tag, const std::vector<stylerules::Rule>& rules)
 {
     markuptags::Attribute attribute;
     if (markuptags::FindAttribute(markup, tag.begin, tag.end - 1, "style", attribute)) {
@@ -116,21 +40,8 @@ Transform ForElement(const std::string& markup, const markuptags::Tag& tag, cons
         if (own != Transform::Inherit)
             return own;
     }
-    std::string classes;
-    if (markuptags::FindAttribute(markup, tag.begin, tag.end - 1, "class", attribute))
-        classes = attribute.value;
-    Transform found = Transform::Inherit;
-    int weight = -1; // a class weighs more than an element name; a later rule more than an earlier
-    for (const Rule& rule : rules) {
-        if ((!rule.element.empty() && rule.element != tag.name) || (!rule.cls.empty() && !HasClass(classes, rule.cls)))
-            continue;
-        const int w = (rule.cls.empty() ? 0 : 2) + (rule.element.empty() ? 0 : 1);
-        if (w >= weight) {
-            weight = w;
-            found = rule.transform;
-        }
-    }
-    return found;
+    const stylerules::Rule* rule = stylerules::Winner(rules, markup, tag, "", "text-transform");
+    return rule ? FromDeclarations(rule->declarations) : Transform::Inherit;
 }
 
 // Appends text[from, to) transformed; references (&...;) are copied as they are.
@@ -192,19 +103,7 @@ std::string Apply(const std::string& markup, const std::vector<mobibook::BookFil
         if (!linked)
             return markup;
     }
-    std::vector<Rule> rules;
-    // The sheets the markup links, then its <style> elements, in the order the cascade reads them.
-    markuptags::ForEachTag(markup, "link", [&](size_t lt, size_t gt) {
-        markuptags::Attribute href;
-        if (!markuptags::FindAttribute(markup, lt, gt, "href", href))
-            return;
-        const std::string name = href.value.substr(href.value.rfind('/') + 1);
-        for (const mobibook::BookFile& f : files)
-            if (f.name == name && f.mediaType == "text/css")
-                ReadRules(f.data, rules);
-    });
-    markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) { ReadRules(markup.substr(begin, end - begin), rules); });
-
+    const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "text-transform");
     struct Open {
         std::string name;
         Transform transform;
