@@ -73,7 +73,9 @@ size_t AppendReference(const std::string& markup, size_t at, std::string& out)
 void AppendWithoutNul(const std::string& markup, size_t from, size_t to, std::string& out)
 {
     for (size_t at = from; at < to;) {
-        const size_t nul = std::min(markup.find('\0', at), to);
+        // Searched no further than `to`: this runs for every tag.
+        const void* found = memchr(markup.data() + at, '\0', to - at);
+        const size_t nul = found ? size_t(static_cast<const char*>(found) - markup.data()) : to;
         out.append(markup, at, nul - at);
         at = nul + 1;
     }

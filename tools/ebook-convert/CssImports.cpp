@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <strings.h>
 
@@ -106,6 +107,8 @@ std::string ResolveImports(const std::string& css, const std::vector<mobibook::B
 
 std::string ResolveStyleElements(const std::string& markup, const std::vector<mobibook::BookFile>& files)
 {
+    if (strcasestr(markup.c_str(), "@import") == nullptr) // the passes before have taken NUL bytes out
+        return markup;
     std::string out;
     size_t copied = 0;
     markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) {

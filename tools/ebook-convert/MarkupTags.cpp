@@ -251,19 +251,35 @@ bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEn
 
 void ForEachStyleElement(const std::string& markup, const std::function<void(size_t, size_t)>& visit)
 {
-    Tag tag;
-    for (size_t pos = 0; NextTag(markup, pos, tag);) {
-        pos = tag.end;
-        if (tag.closing || tag.name != "style" || markup[tag.end - 2] == '/')
+    // Only "<style" and comments matter here: a scan for them, not a walk over every tag, since
+    // several passes ask this of every chapter.
+    for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', lt + 1)) {
+        if (StartsWithNoCase(markup, lt, "<!--")) {
+            const size_t end = TagEnd(markup, lt);
+            if (end == std::string::npos)
+                return;
+            lt = end - 1;
             continue;
+        }
+        if (!StartsWithNoCase(markup, lt, "<style") || lt + 6 >= markup.size() || !strchr(" \t\r\n\f/>", markup[lt + 6]))
+            continue;
+        const size_t end = TagEnd(markup, lt);
+        if (end == std::string::npos)
+            return;
+        if (markup[end - 2] == '/') {
+            lt = end - 1;
+            continue;
+        }
         // The content is CSS, not markup: it ends at the first "</style", whatever comes before.
-        size_t close = tag.end;
+        size_t close = end;
         while ((close = markup.find("</", close)) != std::string::npos && !StartsWithNoCase(markup, close, "</style"))
             close += 2;
         if (close == std::string::npos)
             close = markup.size();
-        visit(tag.end, close);
-        pos = close;
+        visit(end, close);
+        if (close == markup.size())
+            return;
+        lt = close;
     }
 }
 

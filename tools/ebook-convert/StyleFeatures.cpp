@@ -197,6 +197,8 @@ std::string RewriteStyleSheet(const std::string& css)
 
 std::string RewriteMarkup(const std::string& markup)
 {
+    if (!MayNeedRewrite(markup.data(), markup.size()) && strcasestr(markup.c_str(), "<font") == nullptr)
+        return markuptags::WithFirstStyle(markup, BaseStyle);
     std::string out;
     out.reserve(markup.size() + 256);
     size_t copied = 0;

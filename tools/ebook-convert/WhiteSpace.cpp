@@ -58,6 +58,8 @@ std::string WrappingStyleSheet(const std::string& css)
 
 std::string WrappingStyleElements(const std::string& markup)
 {
+    if (strcasestr(markup.c_str(), "white-space") == nullptr)
+        return markup;
     std::string out;
     size_t copied = 0;
     markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) {
