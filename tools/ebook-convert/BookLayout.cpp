@@ -5,12 +5,8 @@
 #include <mupdf/fitz.h>
 
 #include "ChapterPieces.h"
-#include "CssImports.h"
 #include "MuPdfContext.h"
-#include "NestingLimit.h"
 #include "PdfPages.h"
-#include "TableMarkup.h"
-#include "XhtmlAsHtml.h"
 
 #include <string>
 #include <vector>
@@ -220,13 +216,12 @@ bool RunStories(const StoryJob& job, std::string& reason)
     return ok;
 }
 
-// The chapters after the markup passes, in reading order.
+// The chapters in reading order; the markup passes (MarkupPasses.h) have prepared them.
 std::vector<std::string> PreparedChapters(const mobibook::Book& book)
 {
     std::vector<std::string> chapters;
     for (const mobibook::BookFile& chapter : book.chapters)
-        chapters.push_back(cssimports::ResolveStyleElements(
-            tablemarkup::Rewrite(nestinglimit::Flatten(xhtmlashtml::ForHtmlParser(chapter.data))), book.others));
+        chapters.push_back(chapter.data);
     return chapters;
 }
 
@@ -235,10 +230,7 @@ std::vector<std::string> PreparedChapters(const mobibook::Book& book)
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason)
 {
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
-    std::vector<mobibook::BookFile> sheets;
-    for (const mobibook::BookFile& f : book.others)
-        if (f.mediaType == "text/css" && f.data.find("@import") != std::string::npos)
-            sheets.push_back({f.name, f.mediaType, cssimports::ResolveImports(f.data, book.others)});
+    const std::vector<mobibook::BookFile> sheets; // resolved in place by the markup passes
     return RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason);
 }
 

@@ -1,17 +1,18 @@
 #include "CssImports.h"
 
+#include "MarkupTags.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <strings.h>
 
 namespace cssimports {
 
 namespace {
-
-// Imports nest no deeper than this.
-constexpr size_t MaxImportDepth = 8;
 
 const mobibook::BookFile* FindSheet(std::string url, const std::vector<mobibook::BookFile>& files)
 {
@@ -20,9 +21,14 @@ const mobibook::BookFile* FindSheet(std::string url, const std::vector<mobibook:
         url.erase(query);
     std::string name;
     if (strncasecmp(url.c_str(), "kindle:flow:", 12) == 0) {
+        // Flow N under whatever extension the decoding gave it (libmobi names a flow whose
+        // kind it cannot tell ".dat"); only its being a style sheet counts.
         char flow[32];
-        snprintf(flow, sizeof flow, "flow%05ld.css", strtol(url.c_str() + 12, nullptr, 32));
-        name = flow;
+        snprintf(flow, sizeof flow, "flow%05ld.", strtol(url.c_str() + 12, nullptr, 32));
+        for (const mobibook::BookFile& f : files)
+            if (f.name.rfind(flow, 0) == 0 && f.mediaType == "text/css")
+                return &f;
+        return nullptr;
     } else if (url.find(':') != std::string::npos) {
         return nullptr; // http:, file:, data: ... are outside the book
     } else {
@@ -59,9 +65,10 @@ std::string ImportUrl(const std::string& css, size_t at, size_t& end)
     return css.substr(p, stop - p);
 }
 
-// `chain`: the sheets being resolved, the one `css` comes from last.
+// `included`: every sheet this resolution has already put in; a sheet goes in once, at its first
+// import, so that sheets importing each other many times cost their size once, not a power of it.
 std::string Resolve(const std::string& css, const std::vector<mobibook::BookFile>& files,
-                    std::vector<const mobibook::BookFile*>& chain)
+                    std::vector<const mobibook::BookFile*>& included, size_t depth)
 {
     std::string out;
     size_t copied = 0;
@@ -73,11 +80,10 @@ std::string Resolve(const std::string& css, const std::vector<mobibook::BookFile
         size_t end = 0;
         const std::string url = ImportUrl(css, at, end);
         out.append(css, copied, at - copied);
-        const mobibook::BookFile* sheet = chain.size() < MaxImportDepth ? FindSheet(url, files) : nullptr;
-        if (sheet && std::find(chain.begin(), chain.end(), sheet) == chain.end()) {
-            chain.push_back(sheet);
-            out += Resolve(sheet->data, files, chain) + "\n";
-            chain.pop_back();
+        const mobibook::BookFile* sheet = depth < MaxImportDepth ? FindSheet(url, files) : nullptr;
+        if (sheet && std::find(included.begin(), included.end(), sheet) == included.end()) {
+            included.push_back(sheet);
+            out += Resolve(sheet->data, files, included, depth + 1) + "\n";
         }
         copied = at = end;
     }
@@ -89,29 +95,30 @@ std::string Resolve(const std::string& css, const std::vector<mobibook::BookFile
 
 } // namespace
 
-std::string ResolveImports(const std::string& css, const std::vector<mobibook::BookFile>& files)
+std::string ResolveImports(const std::string& css, const std::vector<mobibook::BookFile>& files,
+                           const std::string& selfName)
 {
-    std::vector<const mobibook::BookFile*> chain;
-    return Resolve(css, files, chain);
+    std::vector<const mobibook::BookFile*> included;
+    for (const mobibook::BookFile& f : files)
+        if (f.name == selfName)
+            included.push_back(&f);
+    return Resolve(css, files, included, 0);
 }
 
 std::string ResolveStyleElements(const std::string& markup, const std::vector<mobibook::BookFile>& files)
 {
+    if (strcasestr(markup.c_str(), "@import") == nullptr) // the passes before have taken NUL bytes out
+        return markup;
     std::string out;
     size_t copied = 0;
-    for (size_t at = 0; (at = markup.find("@import", at)) != std::string::npos;) {
-        // Only inside a <style> element: from its start tag to "</style".
-        const size_t open = markup.rfind("<style", at);
-        const size_t close = open == std::string::npos ? std::string::npos : markup.find("</style", open);
-        if (open == std::string::npos || close < at || close == std::string::npos || open < copied) {
-            at += 7;
-            continue;
-        }
-        const size_t content = markup.find('>', open) + 1;
-        out.append(markup, copied, content - copied);
-        out += ResolveImports(markup.substr(content, close - content), files);
-        copied = at = close;
-    }
+    markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) {
+        const std::string_view content(markup.data() + begin, end - begin);
+        if (content.find('@') == std::string_view::npos)
+            return;
+        out.append(markup, copied, begin - copied);
+        out += ResolveImports(std::string(content), files);
+        copied = end;
+    });
     if (copied == 0)
         return markup;
     out.append(markup, copied, std::string::npos);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <strings.h>
@@ -41,6 +42,8 @@ struct Unit {
 // Where the layout may break a line: at a word boundary found by the dictionary, inside a long
 // word of letters (drawn with a hyphen when the line breaks there), inside any other long run.
 enum Break : char { NoBreak = 0, WordBoundary, LongWord, LongRun };
+
+constexpr UChar32 NoBreakSpace = 0xA0;
 
 bool IsSpace(UChar32 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -129,10 +132,12 @@ size_t FindClosingTag(const std::string& markup, size_t from, const std::string&
     return markup.size();
 }
 
-// The length of the entity at `at` (up to and with its ';'), or 0 when none starts there.
+// The length of the character reference at `at` (up to and with its ';'), or 0 when none starts
+// there. A numeric one may be long (leading zeros): no break may ever go inside it.
 size_t EntityLength(const std::string& text, size_t at, size_t end)
 {
-    for (size_t i = at + 1; i < end && i < at + 12; ++i) {
+    const size_t longest = at + 1 < end && text[at + 1] == '#' ? 64 : 40;
+    for (size_t i = at + 1; i < end && i < at + longest; ++i) {
         if (text[i] == ';')
             return i > at + 1 ? i - at + 1 : 0;
         if (!isalnum(static_cast<unsigned char>(text[i])) && text[i] != '#')
@@ -146,7 +151,7 @@ UChar32 EntityCodePoint(const std::string& text, size_t at, size_t length)
     const std::string name = text.substr(at + 1, length - 2);
     if (name.size() > 1 && name[0] == '#') {
         const bool hex = name[1] == 'x' || name[1] == 'X';
-        const long value = strtol(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
+        const unsigned long long value = strtoull(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
         return value > 0 && value <= 0x10FFFF ? static_cast<UChar32>(value) : Unknown;
     }
     if (name == "shy")
@@ -186,10 +191,10 @@ std::vector<Unit> Decode(const std::string& text, size_t from, size_t to)
     return units;
 }
 
-// Text whose characters (tags not counted) run more than RunLimit without a space or hyphen,
-// or that holds a lead byte of Thai, Lao, Khmer or Myanmar, goes through the full look; all
-// other text is copied as it is.
-bool MayNeedBreaks(const std::string& text, size_t from, size_t to)
+// Text whose characters (tags not counted) run more than `limit` without a space or hyphen, or
+// that holds a lead byte of Thai, Lao, Khmer or Myanmar, goes through the full look; all other
+// text is copied as it is.
+bool MayNeedBreaks(const std::string& text, size_t from, size_t to, size_t limit)
 {
     size_t run = 0;
     for (size_t i = from; i < to; ++i) {
@@ -205,7 +210,7 @@ bool MayNeedBreaks(const std::string& text, size_t from, size_t to)
             return true;
         if (isspace(b) || b == '-')
             run = 0;
-        else if ((b & 0xC0) != 0x80 && ++run > RunLimit)
+        else if ((b & 0xC0) != 0x80 && ++run > limit)
             return true;
     }
     return false;
@@ -216,9 +221,9 @@ public:
     std::string Run(const std::string& markup);
 
 private:
-    void AddStretch(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out);
+    void AddStretch(const std::string& markup, size_t from, size_t to, const Limits& limits, std::string& out);
     void MarkWordBoundaries(const std::vector<Unit>& units, size_t from, size_t to, std::vector<Break>& breaks);
-    static void MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& breaks);
+    static void MarkLongRuns(const std::vector<Unit>& units, const Limits& limits, std::vector<Break>& breaks);
 
     std::unique_ptr<icu::BreakIterator> lines_;
     bool linesFailed_ = false;
@@ -231,15 +236,26 @@ std::string Breaker::Run(const std::string& markup)
     std::string out;
     out.reserve(markup.size() + markup.size() / 32);
     int preDepth = 0;
+    int headingDepth = 0; // inside a heading of the largest sizes
+    auto limits = [&]() -> const Limits& {
+        return preDepth > 0 ? Preformatted : headingDepth > 0 ? Heading : RunningText;
+    };
     size_t stretch = 0; // where the current stretch began
     size_t pos = 0;
     for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', pos)) {
         const size_t end = markuptags::TagEnd(markup, lt, markup.size());
+        if (end == std::string::npos && markuptags::OpensMarkup(markup, lt)) {
+            // A tag or comment that nothing closes holds, for the parser, the rest of the
+            // markup: no text follows it. Stopping here also keeps the walk linear.
+            AddStretch(markup, stretch, lt, limits(), out);
+            out.append(markup, lt, std::string::npos);
+            return out;
+        }
         pos = end == std::string::npos ? lt + 1 : end;
         const std::string name = end == std::string::npos ? std::string() : TagName(markup, lt, end);
         if (!EndsStretch(name))
             continue;
-        AddStretch(markup, stretch, lt, preDepth > 0, out);
+        AddStretch(markup, stretch, lt, limits(), out);
         out.append(markup, lt, end - lt);
         const bool closing = markup[lt + 1] == '/';
         const bool empty = markup[end - 2] == '/';
@@ -249,16 +265,19 @@ std::string Breaker::Run(const std::string& markup)
             pos = close;
         } else if (name == "pre" && !empty) {
             preDepth += closing ? (preDepth > 0 ? -1 : 0) : 1;
+        } else if ((name == "h1" || name == "h2" || name == "h3") && !empty) {
+            headingDepth += closing ? (headingDepth > 0 ? -1 : 0) : 1;
         }
         stretch = pos;
     }
-    AddStretch(markup, stretch, markup.size(), preDepth > 0, out);
+    AddStretch(markup, stretch, markup.size(), limits(), out);
     return out;
 }
 
-void Breaker::AddStretch(const std::string& markup, size_t from, size_t to, bool preformatted, std::string& out)
+void Breaker::AddStretch(const std::string& markup, size_t from, size_t to, const Limits& limits, std::string& out)
 {
-    if (!MayNeedBreaks(markup, from, to)) {
+    const bool preformatted = &limits == &Preformatted;
+    if (!MayNeedBreaks(markup, from, to, std::min(limits.word, limits.run))) {
         out.append(markup, from, to - from);
         return;
     }
@@ -276,7 +295,7 @@ void Breaker::AddStretch(const std::string& markup, size_t from, size_t to, bool
         MarkWordBoundaries(units, i, end, breaks);
         i = end;
     }
-    MarkLongRuns(units, breaks);
+    MarkLongRuns(units, limits, breaks);
 
     size_t pos = from;
     for (size_t i = 0; i < units.size(); ++i) {
@@ -321,13 +340,14 @@ void Breaker::MarkWordBoundaries(const std::vector<Unit>& units, size_t from, si
     }
 }
 
-// Cuts every piece of text without a break opportunity that is longer than RunLimit characters
-// (WordLimit for a word of letters) into pieces of RunPiece characters; tags inside a piece
-// are not counted. A long word of letters is hyphenated there.
-void Breaker::MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& breaks)
+// Cuts every piece of text without a break opportunity that is longer than a line surely holds
+// (limits.run characters, limits.word for a word of letters) into pieces of RunPiece
+// characters; tags inside a piece are not counted. A long word of letters is hyphenated there.
+// Words joined by no-break spaces are one piece of text, but one too long for a line is broken
+// between its words first, each word broken inside only when it is too long by itself.
+void Breaker::MarkLongRuns(const std::vector<Unit>& units, const Limits& limits, std::vector<Break>& breaks)
 {
-    size_t start = 0;
-    auto finish = [&](size_t end) {
+    std::function<void(size_t, size_t, bool)> finish = [&](size_t start, size_t end, bool joined) {
         size_t length = 0;
         bool letters = true;
         size_t firstLetter = end, lastLetter = start;
@@ -344,8 +364,23 @@ void Breaker::MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& b
         for (size_t i = firstLetter; i < lastLetter && letters; ++i)
             letters = units[i].c == Markup || u_isalpha(units[i].c) || JoinsPrevious(units[i].c);
         const bool word = firstLetter < end && letters;
-        if (length <= (word ? WordLimit : RunLimit))
+        if (length <= (word ? limits.word : limits.run))
             return;
+        if (joined) {
+            size_t wordStart = start;
+            for (size_t i = start; i < end; ++i) {
+                if (units[i].c != NoBreakSpace)
+                    continue;
+                if (i + 1 < end && MayBreakBefore(units, i + 1))
+                    breaks[i + 1] = LongRun;
+                finish(wordStart, i + 1, false);
+                wordStart = i + 1;
+            }
+            if (wordStart > start) {
+                finish(wordStart, end, false);
+                return;
+            }
+        }
         size_t counted = 0;
         for (size_t i = start; i < end; ++i) {
             if (units[i].c == Markup)
@@ -357,20 +392,21 @@ void Breaker::MarkLongRuns(const std::vector<Unit>& units, std::vector<Break>& b
             ++counted;
         }
     };
+    size_t start = 0;
     for (size_t i = 0; i < units.size(); ++i) {
         const UChar32 c = units[i].c;
         if (IsSpace(c) || IsIdeographic(c)) {
-            finish(i);
+            finish(start, i, true);
             start = i + 1;
         } else if (IsBreakCharacter(c)) {
-            finish(i + 1);
+            finish(start, i + 1, true);
             start = i + 1;
         } else if (breaks[i] != NoBreak) {
-            finish(i);
+            finish(start, i, true);
             start = i;
         }
     }
-    finish(units.size());
+    finish(start, units.size(), true);
 }
 
 } // namespace

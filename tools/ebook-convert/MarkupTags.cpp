@@ -4,10 +4,19 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace markuptags {
+
+namespace {
+
+// HTML's white space; isspace() asks the locale for every byte, which the walks over a whole
+// book's markup felt.
+inline bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f'; }
+
+} // namespace
 
 bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
 {
@@ -15,26 +24,42 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
     return text.size() - at >= n && strncasecmp(text.c_str() + at, prefix, n) == 0;
 }
 
+bool OpensMarkup(const std::string& markup, size_t lt)
+{
+    const char next = lt + 1 < markup.size() ? markup[lt + 1] : '\0';
+    return isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?';
+}
+
 size_t TagEnd(const std::string& markup, size_t lt, size_t to)
 {
     to = std::min(to, markup.size());
-    const char next = lt + 1 < to ? markup[lt + 1] : '\0';
-    if (!isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?')
+    if (lt + 1 >= to || !OpensMarkup(markup, lt))
         return std::string::npos;
+    const char next = markup[lt + 1];
     if (next == '!' && (StartsWithNoCase(markup, lt, "<!--") || StartsWithNoCase(markup, lt, "<![CDATA["))) {
-        const size_t end = markup.find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
-        return end == std::string::npos || end + 3 > to ? std::string::npos : end + 3;
+        // Searched no further than `to`: a caller that walks a stretch of the markup must not pay
+        // for the rest of the markup at every "<!--" in it.
+        const size_t end = std::string_view(markup.data(), to).find(markup[lt + 2] == '-' ? "-->" : "]]>", lt);
+        return end == std::string::npos ? std::string::npos : end + 3;
     }
+    // As an HTML parser reads a tag: a quote opens a quoted value only where a value starts,
+    // after '='; an apostrophe in a bare value (title=it's) or a name is part of it.
     char quote = 0;
+    bool valueStarts = false;
     for (size_t i = lt + 1; i < to; ++i) {
         const char c = markup[i];
         if (quote) {
             if (c == quote)
                 quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
         } else if (c == '>') {
             return i + 1;
+        } else if ((c == '"' || c == '\'') && valueStarts) {
+            quote = c;
+            valueStarts = false;
+        } else if (c == '=') {
+            valueStarts = true;
+        } else if (!IsSpace(c)) {
+            valueStarts = false;
         }
     }
     return std::string::npos;
@@ -42,12 +67,14 @@ size_t TagEnd(const std::string& markup, size_t lt, size_t to)
 
 bool IsVoidElement(const std::string& name)
 {
-    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                        "link", "meta", "param", "source", "track", "wbr"};
-    for (const char* n : names)
-        if (strcasecmp(name.c_str(), n) == 0)
-            return true;
-    return false;
+    static const std::string_view names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", // sorted
+                                             "link", "meta", "param", "source", "track", "wbr"};
+    if (name.size() < 2 || name.size() > 6)
+        return false;
+    char lower[8];
+    for (size_t i = 0; i < name.size(); ++i)
+        lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    return std::binary_search(std::begin(names), std::end(names), std::string_view(lower, name.size()));
 }
 
 std::string TagName(const std::string& text, size_t lt)
@@ -87,13 +114,13 @@ bool NextTag(const std::string& markup, size_t pos, Tag& tag)
             return false;
         const size_t gt = end - 1;
         size_t nameEnd = lt + (closing ? 2 : 1);
-        while (nameEnd < gt && !isspace(static_cast<unsigned char>(markup[nameEnd])) && markup[nameEnd] != '/')
+        while (nameEnd < gt && !IsSpace(markup[nameEnd]) && markup[nameEnd] != '/')
             ++nameEnd;
         tag.begin = lt;
         tag.end = end;
         tag.name.assign(markup, lt + (closing ? 2 : 1), nameEnd - lt - (closing ? 2 : 1));
         for (char& c : tag.name)
-            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         tag.closing = closing;
         tag.selfClosing = !closing && (markup[gt - 1] == '/' || IsVoidElement(tag.name));
         return true;
@@ -112,12 +139,12 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
             at = close;
             continue;
         }
-        if (!isspace(static_cast<unsigned char>(text[at])) || strncasecmp(text.c_str() + at + 1, name, n) != 0)
+        if (!IsSpace(text[at]) || strncasecmp(text.c_str() + at + 1, name, n) != 0)
             continue;
         size_t p = at + 1 + n;
         if (p < to && (isalnum(static_cast<unsigned char>(text[p])) || text[p] == '-'))
             continue; // a longer name
-        while (p < to && isspace(static_cast<unsigned char>(text[p])))
+        while (p < to && IsSpace(text[p]))
             ++p;
         if (p >= to || text[p] != '=') {
             if (valueless == Valueless::Skipped)
@@ -128,7 +155,7 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
             return true;
         }
         ++p;
-        while (p < to && isspace(static_cast<unsigned char>(text[p])))
+        while (p < to && IsSpace(text[p]))
             ++p;
         size_t valueStart = p, valueEnd;
         if (p < to && (text[p] == '"' || text[p] == '\'')) {
@@ -139,7 +166,7 @@ bool FindAttribute(const std::string& text, size_t from, size_t to, const char* 
             found.end = valueEnd < to ? valueEnd + 1 : to;
         } else {
             valueEnd = p;
-            while (valueEnd < to && !isspace(static_cast<unsigned char>(text[valueEnd])) && text[valueEnd] != '>')
+            while (valueEnd < to && !IsSpace(text[valueEnd]) && text[valueEnd] != '>')
                 ++valueEnd;
             found.end = valueEnd;
         }
@@ -162,13 +189,44 @@ bool FindAttribute(const std::string& tag, const char* name, size_t& valueBegin,
     return true;
 }
 
-std::string WithStyle(const std::string& tag, const std::string& declarations)
+namespace {
+
+// The start tag with `text` added at the end of the quoted value of attribute `name`, after
+// `separator`, or with the attribute added when it has none (or an unquoted value).
+std::string WithAttributeText(const std::string& tag, const char* name, const char* separator, const std::string& text)
 {
     size_t begin = 0, end = 0;
-    if (FindAttribute(tag, "style", begin, end) && begin > 0 && (tag[begin - 1] == '"' || tag[begin - 1] == '\''))
-        return tag.substr(0, end) + ";" + declarations + tag.substr(end);
+    if (FindAttribute(tag, name, begin, end) && begin > 0 && (tag[begin - 1] == '"' || tag[begin - 1] == '\''))
+        return tag.substr(0, end) + separator + text + tag.substr(end);
     const size_t close = tag.size() >= 2 && tag[tag.size() - 2] == '/' ? tag.size() - 2 : tag.size() - 1;
-    return tag.substr(0, close) + " style=\"" + declarations + "\"" + tag.substr(close);
+    return tag.substr(0, close) + " " + name + "=\"" + text + "\"" + tag.substr(close);
+}
+
+} // namespace
+
+std::string WithStyle(const std::string& tag, const std::string& declarations)
+{
+    return WithAttributeText(tag, "style", ";", declarations);
+}
+
+std::string WithFirstStyle(const std::string& markup, const std::string& css)
+{
+    size_t at = 0;
+    Tag tag;
+    for (size_t pos = 0; NextTag(markup, pos, tag); pos = tag.end) {
+        if (tag.closing)
+            continue;
+        if (tag.name == "html" || tag.name == "head")
+            at = tag.end; // after <html>, better after <head>
+        if (tag.name != "html")
+            break;
+    }
+    return markup.substr(0, at) + "<style type=\"text/css\">" + css + "</style>" + markup.substr(at);
+}
+
+std::string WithClass(const std::string& tag, const std::string& name)
+{
+    return WithAttributeText(tag, "class", " ", name);
 }
 
 bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd)
@@ -189,6 +247,40 @@ bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEn
         }
     }
     return false;
+}
+
+void ForEachStyleElement(const std::string& markup, const std::function<void(size_t, size_t)>& visit)
+{
+    // Only "<style" and comments matter here: a scan for them, not a walk over every tag, since
+    // several passes ask this of every chapter.
+    for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', lt + 1)) {
+        if (StartsWithNoCase(markup, lt, "<!--")) {
+            const size_t end = TagEnd(markup, lt);
+            if (end == std::string::npos)
+                return;
+            lt = end - 1;
+            continue;
+        }
+        if (!StartsWithNoCase(markup, lt, "<style") || lt + 6 >= markup.size() || !strchr(" \t\r\n\f/>", markup[lt + 6]))
+            continue;
+        const size_t end = TagEnd(markup, lt);
+        if (end == std::string::npos)
+            return;
+        if (markup[end - 2] == '/') {
+            lt = end - 1;
+            continue;
+        }
+        // The content is CSS, not markup: it ends at the first "</style", whatever comes before.
+        size_t close = end;
+        while ((close = markup.find("</", close)) != std::string::npos && !StartsWithNoCase(markup, close, "</style"))
+            close += 2;
+        if (close == std::string::npos)
+            close = markup.size();
+        visit(end, close);
+        if (close == markup.size())
+            return;
+        lt = close;
+    }
 }
 
 std::string LowerCaseNames(const std::string& markup)
@@ -216,10 +308,10 @@ std::string LowerCaseNames(const std::string& markup)
                 inName = false;
             } else if (c == '=') {
                 inName = false;
-            } else if (isspace(static_cast<unsigned char>(c))) {
+            } else if (IsSpace(c)) {
                 // An attribute name may follow, unless this space leads to a bare value.
                 size_t next = at;
-                while (next + 1 < out.size() && isspace(static_cast<unsigned char>(out[next + 1])))
+                while (next + 1 < out.size() && IsSpace(out[next + 1]))
                     ++next;
                 inName = out[at - 1] != '=';
                 at = next;
@@ -250,7 +342,7 @@ std::string DeclareUtf8(const std::string& markup)
                 return;
             const size_t start = content + size_t(found - attribute.value.c_str()) + 8;
             size_t end = start;
-            while (end < content + attribute.value.size() && markup[end] != ';' && !isspace(static_cast<unsigned char>(markup[end])))
+            while (end < content + attribute.value.size() && markup[end] != ';' && !IsSpace(markup[end]))
                 ++end;
             values.emplace_back(start, end);
         }

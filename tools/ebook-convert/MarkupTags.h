@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <strings.h>
 
@@ -15,8 +16,13 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix);
 // The end (one past the last byte) of the tag, comment, CDATA section or declaration that starts
 // at `lt`, looking no further than `to`; npos when the '<' is text, as an HTML parser reads a '<'
 // followed by anything but a name, '/', '!' or '?', or one that nothing closes. A '>' inside a
-// quoted attribute value does not end a tag.
+// quoted attribute value (one whose quote follows '=') does not end a tag.
 size_t TagEnd(const std::string& markup, size_t lt, size_t to = std::string::npos);
+
+// Whether the '<' at `lt` opens markup (a tag, comment, declaration or processing instruction)
+// rather than being text: it is followed by a letter, '/', '!' or '?'. Such markup that nothing
+// closes runs, as an HTML parser reads it, to the end of the document.
+bool OpensMarkup(const std::string& markup, size_t lt);
 
 // True for the elements that never have content (br, img, hr, ...), in any case.
 bool IsVoidElement(const std::string& name);
@@ -90,9 +96,21 @@ void ForEachImage(const std::string& markup, Visit visit)
 // has, so that they win.
 std::string WithStyle(const std::string& tag, const std::string& declarations);
 
+// The markup with a <style> element holding `css` put first in its head (or before its body when
+// it has no head), so that every style sheet of the book comes after it and overrides it.
+std::string WithFirstStyle(const std::string& markup, const std::string& css);
+
+// The start tag `tag` with `name` added to its class attribute.
+std::string WithClass(const std::string& tag, const std::string& name);
+
 // Where the content of <body> begins (just after its start tag) and ends (at "</body"); false
 // when the markup has no whole body.
 bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd);
+
+// Calls `visit(contentBegin, contentEnd)` for the content of every <style> element, in order, in
+// one walk over the markup; an element that the markup leaves open runs to its end. The one
+// place that finds style elements, in any case.
+void ForEachStyleElement(const std::string& markup, const std::function<void(size_t, size_t)>& visit);
 
 // HTML markup with its element and attribute names in lower case, as an HTML parser reads them
 // whatever their case: a part of a book that happens to be well-formed XML is read as XHTML,

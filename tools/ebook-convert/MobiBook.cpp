@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <strings.h>
 
 namespace mobibook {
@@ -103,6 +104,43 @@ bool RecordListIsSound(const unsigned char* data, size_t size)
         previous = offset;
     }
     return true;
+}
+
+// libmobi names a flow whose kind it cannot tell ".dat"; KF8 books hold style sheets there that
+// their other sheets @import. Text with a rule in it is taken for a style sheet.
+bool LooksLikeStyleSheet(const MOBIPart* part)
+{
+    if (part->type != T_UNKNOWN || part->size == 0)
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(part->data), std::min<size_t>(part->size, 64 * 1024));
+    return text.find('\0') == std::string_view::npos && text.find('{') != std::string_view::npos
+           && text.find('}') != std::string_view::npos;
+}
+
+// Mobipocket 6 markup with the <style> elements of its head moved into the style sheet `css`,
+// linked as `sheetName` where the first of them was: the head is copied into every chapter the
+// markup is cut into, and a large style sheet would be copied with it.
+std::string MoveHeadStyles(const std::string& markup, const std::string& sheetName, std::string& css)
+{
+    const size_t body = markup.find("<body");
+    std::string out;
+    size_t copied = 0;
+    markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) {
+        const size_t lt = markup.rfind('<', begin - 1);
+        const size_t gt = markup.find('>', end);
+        if (begin > body || lt == std::string::npos || lt < copied || gt == std::string::npos)
+            return;
+        out.append(markup, copied, lt - copied);
+        if (css.empty())
+            out += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + sheetName + "\"/>";
+        css.append(markup, begin, end - begin);
+        css += '\n';
+        copied = gt + 1;
+    });
+    if (copied == 0)
+        return markup;
+    out.append(markup, copied, std::string::npos);
+    return out;
 }
 
 bool HasContent(const std::string& text, size_t from, size_t to)
@@ -341,17 +379,21 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
         }
         if (palmDoc)
             markup = LinkRecordPictures(markup, palmDocPictures);
-        markup = markuptags::DeclareUtf8(markup);
         if (kf8) {
             book.chapters.push_back({FileName("part", part->uid, T_HTML), "application/xhtml+xml", std::move(markup)});
             continue;
         }
         // Mobipocket 6 (and PalmDOC markup): one HTML document, cut into chapters at its page breaks.
+        std::string css;
+        const std::string sheetName = FileName("head", part->uid, T_CSS);
+        markup = MoveHeadStyles(markuptags::LowerCaseNames(markup), sheetName, css);
+        if (!css.empty())
+            book.others.push_back({sheetName, "text/css", std::move(css)});
         size_t n = 0;
-        for (const std::string& document : SplitAtPageBreaks(markuptags::LowerCaseNames(markup))) {
+        for (std::string& document : SplitAtPageBreaks(markup)) {
             char name[64];
             snprintf(name, sizeof name, "part%05zu-%05zu.html", part->uid, n++);
-            book.chapters.push_back({name, "application/xhtml+xml", ReplacePageBreaks(document)});
+            book.chapters.push_back({name, "application/xhtml+xml", std::move(document)});
         }
     }
     if (book.chapters.empty() || textBytes == 0) {
@@ -361,9 +403,13 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
     if (kf8) {
         // Flow 0 is the text itself; the others are style sheets and pictures the parts link to.
         for (const MOBIPart* part = rawml->flow; part; part = part->next) {
-            if (part->uid == 0 || !part->data || !IsResourceWanted(part->type))
+            if (part->uid == 0 || !part->data)
                 continue;
-            book.others.push_back({FileName("flow", part->uid, part->type), MediaType(part->type),
+            // A sheet keeps the name libmobi gave it, which the book's links use.
+            const bool styleSheet = LooksLikeStyleSheet(part);
+            if (!styleSheet && !IsResourceWanted(part->type))
+                continue;
+            book.others.push_back({FileName("flow", part->uid, part->type), styleSheet ? "text/css" : MediaType(part->type),
                                    std::string(reinterpret_cast<const char*>(part->data), part->size)});
         }
     }

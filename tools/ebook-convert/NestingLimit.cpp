@@ -2,6 +2,7 @@
 
 #include "MarkupTags.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace nestinglimit {
@@ -53,6 +54,9 @@ struct Open {
 std::string Flatten(const std::string& markup)
 {
     std::vector<Open> open;
+    // How many elements of each name are open: a stray end tag is known as one at once, without
+    // a walk down a deep stack for each.
+    std::unordered_map<std::string, int> openNames;
     int depth = 0;   // elements kept and open
     int indents = 0; // of those, lists and quotations
     std::string out;
@@ -69,6 +73,7 @@ std::string Flatten(const std::string& markup)
             while (!open.empty() && ImpliesEnd(tag.name, open.back().name)) {
                 depth -= open.back().kept ? 1 : 0;
                 indents -= open.back().indents ? 1 : 0;
+                --openNames[open.back().name];
                 open.pop_back();
             }
             const bool kept = depth < MaxDepth;
@@ -79,20 +84,23 @@ std::string Flatten(const std::string& markup)
                 out += markuptags::WithStyle(markup.substr(tag.begin, tag.end - tag.begin), NoIndent);
             }
             open.push_back({tag.name, kept, kept && Indents(tag.name)});
+            ++openNames[tag.name];
             depth += kept ? 1 : 0;
             indents += open.back().indents ? 1 : 0;
             continue;
         }
-        size_t match = open.size();
-        while (match > 0 && open[match - 1].name != tag.name)
-            --match;
-        if (match == 0)
+        const auto named = openNames.find(tag.name);
+        if (named == openNames.end() || named->second == 0)
             continue; // a stray end tag: the parser ignores it
+        size_t match = open.size();
+        while (open[match - 1].name != tag.name)
+            --match;
         if (!open[match - 1].kept)
             dropTag(tag);
         for (size_t i = match - 1; i < open.size(); ++i) {
             depth -= open[i].kept ? 1 : 0;
             indents -= open[i].indents ? 1 : 0;
+            --openNames[open[i].name];
         }
         open.resize(match - 1);
     }

@@ -18,12 +18,41 @@ namespace {
 // decoder refuses) are decoded only up to this size: 40 megapixels, 160 MB with alpha.
 constexpr int64_t MaxWholeDecodePixels = 40'000'000;
 
+// Pictures read row by row are read only up to this size: every row is decompressed, and a PNG
+// of 3.6 gigapixels (60,000 x 60,000, a 557 KB file when plain) took a minute. 250 megapixels
+// are over a hundred times what a page needs and take a few seconds.
+constexpr int64_t MaxRowDecodePixels = 250'000'000;
+
 uint32_t Big32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 uint32_t Little16(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 uint32_t Little32(const unsigned char* p) { return Little16(p) | (Little16(p + 2) << 16); }
 
 bool IsPng(const std::string& data) { return data.size() >= 33 && memcmp(data.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
 bool IsJpeg(const std::string& data) { return data.size() >= 4 && memcmp(data.data(), "\xFF\xD8", 2) == 0; }
+
+// Whether the JPEG's frame is progressive (SOF2, SOF6, SOF10, SOF14). A progressive picture is
+// decoded whole whatever the scale asked for: the decoder keeps every coefficient of the full
+// picture, two bytes a pixel for each colour component.
+bool IsProgressiveJpeg(const std::string& data)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    size_t at = 2;
+    while (at + 4 <= data.size() && p[at] == 0xFF) {
+        const unsigned char marker = p[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return (marker & 3) == 2;
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2; // markers without a length
+            continue;
+        }
+        at += 2 + ((size_t(p[at + 2]) << 8) | p[at + 3]);
+    }
+    return false;
+}
 
 // Reduces a picture handed over row by row to the target size, each target pixel the average
 // of the source pixels it covers: only one row of sums is kept, whatever the source size.
@@ -169,6 +198,7 @@ bool ReadPngRows(PngSource& source, unsigned char* rows, bool interlaced, Size s
         return false;
     }
     png_set_read_fn(png, &source, ReadPngBytes);
+    png_set_benign_errors(png, 0); // "too much image data" is an error
     // A wrong checksum costs no picture: readers show such pictures, and so does the layout.
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_read_info(png, info);
@@ -191,6 +221,9 @@ bool ReadPngRows(PngSource& source, unsigned char* rows, bool interlaced, Size s
         }
     for (int y = 0; interlaced && y < size.height; ++y)
         reducer.Add(rows + size_t(y) * stride, 4, false);
+    // Pixel data beyond the size the header declares: the layout's decoder refuses such a
+    // picture, and the whole book with it, so it is found here.
+    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -291,6 +324,23 @@ bool DecodeWithMuPdf(const std::string& data, Size target, Pixels& out, std::str
     return ok;
 }
 
+// True, with the reason, for a PNG above MaxRowDecodePixels and a progressive JPEG above
+// MaxWholeDecodePixels: what their decoding costs follows the size their header declares,
+// whatever the size of the file (a 405-byte JPEG declaring 65,000 x 65,000 took 4 GB).
+bool TooLargeToRead(const std::string& data, std::string& reason)
+{
+    Size size;
+    if (!ReadSize(data, size))
+        return false;
+    const bool progressive = IsJpeg(data) && IsProgressiveJpeg(data);
+    const int64_t limit = IsPng(data) ? MaxRowDecodePixels : progressive ? MaxWholeDecodePixels : INT64_MAX;
+    if (int64_t(size.width) * size.height <= limit)
+        return false;
+    reason = std::string(progressive ? "a progressive picture " : "") + "too large to decode ("
+             + std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels)";
+    return true;
+}
+
 } // namespace
 
 bool ReadSize(const std::string& data, Size& size)
@@ -333,6 +383,8 @@ Size FitInside(Size size, Size box)
 
 bool DecodeReduced(const std::string& data, Size target, Pixels& out, std::string& reason)
 {
+    if (TooLargeToRead(data, reason))
+        return false;
     if (IsPng(data))
         return DecodePng(data, target, out, reason);
     std::string jpegReason;

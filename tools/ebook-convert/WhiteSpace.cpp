@@ -1,5 +1,7 @@
 #include "WhiteSpace.h"
 
+#include "MarkupTags.h"
+
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -56,30 +58,18 @@ std::string WrappingStyleSheet(const std::string& css)
 
 std::string WrappingStyleElements(const std::string& markup)
 {
-    std::string out;
-    size_t pos = 0;
-    for (size_t at = markup.find('<'); at != std::string::npos; at = markup.find('<', at + 1)) {
-        if (strncasecmp(markup.c_str() + at, "<style", 6) != 0 || IsNameCharacter(markup[at + 6]))
-            continue;
-        const size_t open = markup.find('>', at);
-        if (open == std::string::npos)
-            break;
-        size_t close = open + 1;
-        while ((close = markup.find("</", close)) != std::string::npos
-               && strncasecmp(markup.c_str() + close, "</style", 7) != 0)
-            close += 2;
-        if (close == std::string::npos)
-            close = markup.size();
-        if (out.empty())
-            out.reserve(markup.size() + 64);
-        out.append(markup, pos, open + 1 - pos);
-        RewriteRange(markup, open + 1, close, out);
-        pos = close;
-        at = close == markup.size() ? close - 1 : close;
-    }
-    if (pos == 0)
+    if (strcasestr(markup.c_str(), "white-space") == nullptr)
         return markup;
-    out.append(markup, pos, std::string::npos);
+    std::string out;
+    size_t copied = 0;
+    markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) {
+        out.append(markup, copied, begin - copied);
+        RewriteRange(markup, begin, end, out);
+        copied = end;
+    });
+    if (copied == 0)
+        return markup;
+    out.append(markup, copied, std::string::npos);
     return out;
 }
 

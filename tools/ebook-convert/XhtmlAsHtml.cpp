@@ -2,10 +2,14 @@
 
 #include "MarkupTags.h"
 
+#include <cstring>
+
 namespace xhtmlashtml {
 
 std::string ForHtmlParser(const std::string& markup)
 {
+    if (markup.find("/>") == std::string::npos && strcasestr(markup.c_str(), "</br") == nullptr)
+        return markup; // nothing self-closed, no </br>
     std::string out;
     size_t copied = 0;
     markuptags::Tag tag;

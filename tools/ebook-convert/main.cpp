@@ -7,9 +7,7 @@
 // one) is left behind.
 
 #include "BookLayout.h"
-#include "BookPictures.h"
-#include "ChapterText.h"
-#include "CoverPage.h"
+#include "MarkupPasses.h"
 #include "MobiBook.h"
 #include "StackGuard.h"
 
@@ -156,11 +154,8 @@ int main(int argc, char** argv)
         munmap(const_cast<unsigned char*>(data), file.size);
         if (status != mobibook::Status::Ok)
             Fail(status == mobibook::Status::Protected ? ExitProtected : ExitInput, reason);
-        chaptertext::PrepareChapters(book);
-        // A picture that cannot be decoded costs only itself, never the book.
-        for (const std::string& warning : bookpictures::FitPictures(book))
+        for (const std::string& warning : markuppasses::PrepareBook(book))
             fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
-        coverpage::AddCoverPage(book);
     } else if (!IsPassThroughFormat(input)) {
         Fail(ExitInput, "not a MOBI e-book: " + input);
     }

@@ -1,0 +1,39 @@
+// The passes a decoded book goes through before layout, in order, each named and in a file of
+// its own. Adding a pass is one entry in the table of MarkupPasses.cpp, its file and its tests.
+#pragma once
+
+#include "MobiBook.h"
+
+#include <string>
+#include <vector>
+
+namespace markuppasses {
+
+// What a pass may know of the book besides the text it rewrites.
+struct BookContext {
+    const std::vector<mobibook::BookFile>& files; // style sheets, pictures, fonts
+    const std::string& language;                  // the book's (EXTH 524), or ""
+    const std::string& fileName;                  // the file being rewritten
+};
+
+// One pass: text in, text out.
+struct Pass {
+    const char* name;
+    std::string (*run)(const std::string& text, const BookContext& book);
+};
+
+// The passes every chapter's markup goes through, in order.
+const std::vector<Pass>& ChapterPasses();
+
+// The passes every style sheet of the book goes through, in order.
+const std::vector<Pass>& StyleSheetPasses();
+
+// `chapter` after every chapter pass.
+std::string RunChapterPasses(const std::string& chapter, const BookContext& book);
+
+// Makes the decoded book ready for layout, in place: its pictures checked and reduced (those that
+// cannot be decoded left out), the cover page added, then every style sheet and every chapter
+// through its passes. Answers one warning line for each thing of the book left out.
+std::vector<std::string> PrepareBook(mobibook::Book& book);
+
+} // namespace markuppasses

@@ -1,0 +1,34 @@
+// The rules of a chapter's style sheets that the passes apply themselves, for styling MuPDF 1.21
+// does not draw (text-transform, generated content). Only simple selectors are read: an element
+// name, a class, or both (`h2`, `.sc`, `span.sc`), with `::before` or `::after` (or `:before`,
+// `:after`); rules with any other selector are left to the layout, which ignores them too.
+#pragma once
+
+#include "MarkupTags.h"
+#include "MobiBook.h"
+
+#include <string>
+#include <vector>
+
+namespace stylerules {
+
+struct Rule {
+    std::string element;      // lower case; "" for any
+    std::string cls;          // "" for any
+    std::string pseudo;       // "", "before" or "after"
+    std::string declarations; // the text between the braces
+};
+
+// The rules naming `property` of the sheets the markup links (among `files`, by name) and of its
+// <style> elements, in the order the cascade reads them.
+std::vector<Rule> Read(const std::string& markup, const std::vector<mobibook::BookFile>& files, const char* property);
+
+// The rule of `rules` for pseudo-element `pseudo` that applies to the element of start tag `tag`
+// and weighs most (a class more than a name, a later rule more than an earlier); null for none.
+const Rule* Winner(const std::vector<Rule>& rules, const std::string& markup, const markuptags::Tag& tag,
+                   const std::string& pseudo, const char* property);
+
+// The value of `property` in `declarations`, or "" when they do not set it.
+std::string Value(const std::string& declarations, const char* property);
+
+} // namespace stylerules
