@@ -22,6 +22,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,15 @@ void RemoveTempAndExit(int sig)
 {
     RemoveTemp();
     _exit(128 + sig);
+}
+
+// A crash (a fault of the layout, an abort) removes the temporary PDF too, then ends the process
+// as the signal would have, so that its cause stays visible to whoever started it.
+void RemoveTempAndReraise(int sig)
+{
+    RemoveTemp();
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 [[noreturn]] void Fail(int code, const std::string& message)
@@ -167,11 +177,16 @@ int main(int argc, char** argv)
 
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         signal(sig, RemoveTempAndExit);
+    for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE})
+        signal(sig, RemoveTempAndReraise);
     MakeTempPath(output);
     stackguard::ExitOnStackOverflow(RemoveTemp, "the book's markup is nested too deeply to lay out");
 
-    const bool written = isMobi ? booklayout::WriteBookPdf(book, g_tempPath, reason)
+    std::vector<std::string> warnings;
+    const bool written = isMobi ? booklayout::WriteBookPdf(book, g_tempPath, reason, warnings)
                                 : booklayout::WriteDocumentPdf(input, g_tempPath, reason);
+    for (const std::string& warning : warnings)
+        fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
     if (!written)
         Fail(ExitInput, reason);
     if (rename(g_tempPath, output.c_str()) != 0)
