@@ -15,6 +15,7 @@
 #include "XhtmlAsHtml.h"
 
 #include <algorithm>
+#include <map>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -267,6 +268,75 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
     }
 }
 
+// A picture taller than this (in points, once it fits the width) is given this height: MuPDF
+// scales a picture down to the height of the area it is placed in, and a stretch's area has no
+// end; it does not read max-height.
+constexpr float TallestPicture = 500.0f;
+
+// The heights, in points, of the book's pictures as the layout draws them (96 pixels to the inch)
+// when they fit the width of the text area; only those taller than TallestPicture.
+std::map<std::string, float> TallPictures(fz_context* ctx, const std::vector<mobibook::BookFile>& files)
+{
+    std::map<std::string, float> tall;
+    for (const mobibook::BookFile& f : files) {
+        if (f.mediaType.rfind("image/", 0) != 0)
+            continue;
+        fz_buffer* buffer = nullptr;
+        fz_image* image = nullptr;
+        fz_var(buffer);
+        fz_var(image);
+        fz_try(ctx)
+        {
+            buffer = fz_new_buffer_from_shared_data(ctx, reinterpret_cast<const unsigned char*>(f.data.data()),
+                                                    f.data.size());
+            image = fz_new_image_from_buffer(ctx, buffer);
+            float w = image->w * 0.75f, h = image->h * 0.75f;
+            const float width = Area.x1 - Area.x0;
+            if (w > width) {
+                h *= width / w;
+                w = width;
+            }
+            if (h > TallestPicture)
+                tall[f.name] = h;
+        }
+        fz_always(ctx)
+        {
+            fz_drop_image(ctx, image);
+            fz_drop_buffer(ctx, buffer);
+        }
+        fz_catch(ctx)
+        {
+            // The layout leaves out what it cannot decode, as it always has.
+        }
+    }
+    return tall;
+}
+
+// The markup with every picture taller than a page given the height that fits.
+std::string WithTallPicturesFitted(const std::string& markup, const std::map<std::string, float>& tall)
+{
+    if (tall.empty())
+        return markup;
+    std::string out;
+    size_t copied = 0;
+    markuptags::Tag tag;
+    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
+        if (tag.name != "img" || tag.closing)
+            continue;
+        const std::string text = markup.substr(tag.begin, tag.end - tag.begin);
+        size_t begin = 0, end = 0;
+        if (!markuptags::FindAttribute(text, "src", begin, end) || tall.count(text.substr(begin, end - begin)) == 0)
+            continue;
+        out.append(markup, copied, tag.begin - copied);
+        out += markuptags::WithStyle(text, "height:" + std::to_string(static_cast<int>(TallestPicture)) + "pt;width:auto");
+        copied = tag.end;
+    }
+    if (copied == 0)
+        return markup;
+    out.append(markup, copied, std::string::npos);
+    return out;
+}
+
 // The piece's markup with a line that draws nothing before its content: MuPDF 1.21 stalls at a
 // page break that comes before anything placed (a body that opens with white space or an empty
 // element, then a block with page-break-before), and draws what follows at the page's corner.
@@ -303,24 +373,22 @@ std::string WithoutInlineBreaks(const std::string& markup)
 // Lays one piece out and onto pages. MuPDF 1.21 stalls at some page breaks, or draws content
 // outside the area instead of placing it; the piece is then laid out again with a leading line,
 // and, failing that, without its page breaks: a lost page break costs less than lost text.
-void LayPiece(fz_context* ctx, Flow& flow, const chapterpieces::Piece& piece, fz_archive* archive, int& misplaced)
+void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive* archive, int& misplaced)
 {
-    if (piece.newPage)
-        FinishPage(ctx, flow);
     std::vector<Stretch> stretches;
     fz_try(ctx)
     {
         int lost = 0;
-        bool placed = PlaceStory(ctx, piece.markup, PageStyle, archive, stretches, lost) && lost == 0;
+        bool placed = PlaceStory(ctx, markup, PageStyle, archive, stretches, lost) && lost == 0;
         if (!placed) {
             DropStretches(ctx, stretches);
             lost = 0;
-            placed = PlaceStory(ctx, WithLeadingLine(piece.markup), PageStyle, archive, stretches, lost) && lost == 0;
+            placed = PlaceStory(ctx, WithLeadingLine(markup), PageStyle, archive, stretches, lost) && lost == 0;
         }
         if (!placed) {
             DropStretches(ctx, stretches);
             lost = 0;
-            if (!PlaceStory(ctx, WithLeadingLine(WithoutInlineBreaks(piece.markup)), NoBreakStyle.c_str(), archive,
+            if (!PlaceStory(ctx, WithLeadingLine(WithoutInlineBreaks(markup)), NoBreakStyle.c_str(), archive,
                             stretches, lost))
                 fz_throw(ctx, FZ_ERROR_GENERIC, "some content does not fit on a page");
         }
@@ -367,8 +435,12 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced)
             fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
         pdfpages::Open(ctx, pdf);
         Flow flow{&pdf};
-        for (const chapterpieces::Piece& piece : *job.pieces)
-            LayPiece(ctx, flow, piece, archive, misplaced);
+        const std::map<std::string, float> tall = TallPictures(ctx, *job.others);
+        for (const chapterpieces::Piece& piece : *job.pieces) {
+            if (piece.newPage)
+                FinishPage(ctx, flow);
+            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced);
+        }
         FinishPage(ctx, flow);
         empty = pdf.pages == 0;
         if (!empty) {

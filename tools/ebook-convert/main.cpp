@@ -126,16 +126,18 @@ void MakeTempPath(const std::string& output)
     std::string pattern = output + ".part-XXXXXX";
     if (pattern.size() >= sizeof g_tempPath)
         Fail(ExitOutput, "the output path is too long");
-    std::string buffer = pattern;
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0)
+    // The name is made in place, so that a signal handler finds it from the moment the file exists.
+    memcpy(g_tempPath, pattern.c_str(), pattern.size() + 1);
+    const int fd = mkstemp(g_tempPath);
+    if (fd < 0) {
+        g_tempPath[0] = '\0';
         Fail(ExitOutput, "cannot create " + output + ": " + strerror(errno));
+    }
     // mkstemp makes the file private; give the PDF the permissions any new file would get.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
-    memcpy(g_tempPath, buffer.c_str(), buffer.size() + 1);
 }
 
 } // namespace
