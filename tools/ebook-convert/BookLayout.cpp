@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -181,8 +182,8 @@ void DropStretches(fz_context* ctx, std::vector<Stretch>& stretches)
 }
 
 // Lays the story of `markup` out, stretch by stretch up to each page break. Answers false when
-// MuPDF stalls (places nothing, again and again); `misplaced` counts the characters it drew
-// outside the area instead of placing them.
+// MuPDF stalls (places nothing, again and again) or draws characters outside the area instead
+// of placing them; `misplaced` counts those characters.
 bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, fz_archive* archive,
                 std::vector<Stretch>& stretches, int& misplaced)
 {
@@ -200,6 +201,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
                                               markup.size());
         story = fz_new_story(ctx, text, style, FontSize, archive);
         int idle = 0;
+        std::set<uint64_t> drawnBefore; // the signatures of the stretches drawn so far
         for (int more = 1; more && !stalled;) {
             fz_rect filled = fz_empty_rect;
             more = fz_place_story(ctx, story, Endless, &filled);
@@ -217,8 +219,13 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             // answer is beyond reason.
             s.end = filled.y1 < Endless.y1 ? std::max(filled.y1, s.drawn.bottom) : s.drawn.bottom;
             misplaced += s.drawn.misplaced;
-            idle = more && !s.drawn.anything ? idle + 1 : 0;
-            stalled = idle > MaxIdleStretches;
+            // Progress is judged by what was drawn: a stretch of backgrounds alone may be the
+            // same boxes drawn again. Every stretch but the last ends at a page break, which
+            // takes some markup, so a story has fewer stretches than bytes.
+            // MuPDF may also draw the same text again and again at the area's top.
+            const bool again = !drawnBefore.insert(s.drawn.signature).second;
+            idle = more && (!s.drawn.content || again) ? idle + 1 : 0;
+            stalled = idle > MaxIdleStretches || stretches.size() > markup.size() || s.drawn.misplaced > 0;
         }
     }
     fz_always(ctx)
@@ -351,7 +358,7 @@ std::string WithLeadingLine(const std::string& markup)
 }
 
 // The markup without the page breaks of its style attributes (the user style sheet cannot
-// outweigh those): "break-" becomes "brake-", a property no one reads.
+// outweigh those): "break-" becomes "braak-", a property no one reads.
 std::string WithoutInlineBreaks(const std::string& markup)
 {
     std::string out = markup;
@@ -365,7 +372,7 @@ std::string WithoutInlineBreaks(const std::string& markup)
             continue;
         for (size_t i = begin; i + 6 <= end; ++i)
             if (strncasecmp(text.c_str() + i, "break-", 6) == 0)
-                out[tag.begin + i + 3] = 'a';
+                out[tag.begin + i + 2] = 'a';
     }
     return out;
 }

@@ -32,7 +32,17 @@ void Mark(fz_device* dev, fz_rect r)
 
 void MarkSpan(fz_device* dev, float y0, float y1, bool content)
 {
-    reinterpret_cast<MeasureDevice*>(dev)->drawn->spans.push_back({y0, y1, content});
+    Drawn& d = *reinterpret_cast<MeasureDevice*>(dev)->drawn;
+    d.spans.push_back({y0, y1, content});
+    d.content = d.content || content;
+}
+
+// Adds a thing drawn and its place to the stretch's signature (FNV-1a).
+void Sign(fz_device* dev, int64_t what, fz_point at)
+{
+    Drawn& d = *reinterpret_cast<MeasureDevice*>(dev)->drawn;
+    for (const int64_t part : {what, int64_t(at.x * 64), int64_t(at.y * 64)})
+        d.signature = (d.signature ^ static_cast<uint64_t>(part)) * 1099511628211ull;
 }
 
 // A character that draws nothing: a page of these alone is blank.
@@ -50,6 +60,7 @@ void MarkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ct
         for (int i = 0; i < span->len; ++i) {
             const fz_point at = fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm);
             MarkSpan(dev, at.y - Ascent * size, at.y + Descent * size, !IsWhiteSpace(span->items[i].ucs));
+            Sign(dev, span->items[i].ucs, at);
             if (at.y < 0)
                 ++reinterpret_cast<MeasureDevice*>(dev)->drawn->misplaced;
         }
@@ -64,11 +75,12 @@ void MarkPath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_str
         MarkSpan(dev, r.y0, r.y1, false);
 }
 
-void MarkImage(fz_device* dev, fz_matrix ctm)
+void MarkImage(fz_device* dev, fz_image* image, fz_matrix ctm)
 {
     const fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
     Mark(dev, r);
     MarkSpan(dev, r.y0, r.y1, true);
+    Sign(dev, static_cast<int64_t>(reinterpret_cast<uintptr_t>(image)), fz_make_point(r.x0, r.y0));
 }
 
 void MeasureFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
@@ -111,20 +123,20 @@ void MeasureShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ct
     Mark(dev, fz_bound_shade(ctx, shade, ctm));
 }
 
-void MeasureImage(fz_context*, fz_device* dev, fz_image*, fz_matrix ctm, float, fz_color_params)
+void MeasureImage(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params)
 {
-    MarkImage(dev, ctm);
+    MarkImage(dev, image, ctm);
 }
 
-void MeasureImageMask(fz_context*, fz_device* dev, fz_image*, fz_matrix ctm, fz_colorspace*, const float*, float,
-                      fz_color_params)
+void MeasureImageMask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*, const float*,
+                      float, fz_color_params)
 {
-    MarkImage(dev, ctm);
+    MarkImage(dev, image, ctm);
 }
 
-void MeasureClipImageMask(fz_context*, fz_device* dev, fz_image*, fz_matrix ctm, fz_rect)
+void MeasureClipImageMask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect)
 {
-    MarkImage(dev, ctm);
+    MarkImage(dev, image, ctm);
 }
 
 // Sorts the spans and merges the overlapping ones.

@@ -9,6 +9,7 @@
 
 #include <mupdf/fitz.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace pageslices {
@@ -26,7 +27,10 @@ struct Drawn {
     std::vector<Span> spans; // sorted by y0, overlapping ranges merged
     float bottom = 0;        // the lowest point of anything drawn
     bool anything = false;   // anything at all, even a background
+    bool content = false;    // any text (white space aside) or picture
     int misplaced = 0;       // glyphs drawn above the stretch's top: MuPDF left them unplaced
+    uint64_t signature = 0;  // of the characters drawn and their places: equal for the same text
+                             // drawn in the same places
 };
 
 // Measures the recorded stretch `list`.
