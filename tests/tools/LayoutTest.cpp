@@ -153,6 +153,41 @@ TEST(ChapterPieces, JoinsShortChaptersOfTheSameHeadWithAPageBreak)
         EXPECT_TRUE(p.newPage);
 }
 
+TEST(ChapterPieces, CutsInsideABlockOnlyWhenItIsFarLongerThanAPiece)
+{
+    // One paragraph of 200 KB, then 5,000 paragraphs that are never closed (old books): each
+    // piece stays near the piece size, nothing is lost, and no piece reopens more than its
+    // paragraph (an unclosed paragraph ends where the next begins).
+    const std::string words = Repeat("word ", 40000);
+    const std::string unclosed = Repeat("<p>Paragraph <i>never</i> closed.\n", 5000);
+    std::vector<chapterpieces::Piece> pieces;
+    chapterpieces::AppendPieces(Chapter("<div><p class=\"x\">" + words + "</p>" + unclosed + "</div>"), pieces);
+    ASSERT_GT(pieces.size(), 8u);
+    size_t wordCount = 0, paragraphs = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& m = pieces[i].markup;
+        EXPECT_LE(m.size(), 2 * chapterpieces::PieceSize + 4096) << "piece " << i;
+        size_t begin = 0, end = 0;
+        ASSERT_TRUE(markuptags::FindBody(m, begin, end));
+        const std::string body = m.substr(begin, end - begin);
+        if (i > 0) {
+            // The continued elements come first, without their top edge.
+            EXPECT_EQ(body.rfind("<div style=\"margin-top:0", 0), 0u) << "piece " << i << ": " << body.substr(0, 120);
+        }
+        for (size_t at = 0; (at = body.find("word", at)) != std::string::npos; at += 4)
+            ++wordCount;
+        for (size_t at = 0; (at = body.find("<p>Paragraph", at)) != std::string::npos; at += 5)
+            ++paragraphs;
+        // What the piece reopens: the wrapper, the paragraph and at most an inline element.
+        int leadingTags = 0;
+        for (size_t at = 0; at < body.size() && body[at] == '<'; at = body.find('>', at) + 1)
+            ++leadingTags;
+        EXPECT_LE(leadingTags, 3) << "piece " << i << ": " << body.substr(0, 120);
+    }
+    EXPECT_EQ(wordCount, 40000u);
+    EXPECT_EQ(paragraphs, 5000u);
+}
+
 // ---- Nesting ----------------------------------------------------------------------------
 
 struct NestingCase {

@@ -4,6 +4,7 @@
 #include "MobiBook.h"
 
 #include <string>
+#include <vector>
 
 namespace booklayout {
 
@@ -17,7 +18,9 @@ constexpr float PageMargin = 36.0f;
 extern const char* const PageStyle;
 
 // Lays the decoded book out with MuPDF, chapter by chapter, and writes the PDF to `pdfPath`.
-bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason);
+// Whatever of the book could not be kept is named in `warnings`.
+bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason,
+                  std::vector<std::string>& warnings);
 
 // Lays out a document that MuPDF opens itself (EPUB, FB2, XHTML, CBZ, PDF) and writes the PDF.
 bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason);

@@ -23,10 +23,13 @@ constexpr size_t PieceSize = 32 * 1024;
 // break: every story costs a font set and a style sheet of its own.
 std::vector<Piece> BookPieces(const std::vector<std::string>& chapters);
 
-// Appends the pieces of one chapter document. A cut falls only between elements whose open
-// ancestors are all plain block containers (body, div, section, blockquote, ...), never inside
-// a paragraph, list or table; those ancestors are closed at the end of a piece and opened again,
-// without their top margin, border and padding, at the start of the next.
+// Appends the pieces of one chapter document. A cut falls between elements whose open
+// ancestors are all plain block containers (body, div, section, blockquote, ...); those ancestors
+// are closed at the end of a piece and opened again, without their top margin, border and
+// padding, at the start of the next. Only where a piece would grow past twice PieceSize is it cut
+// inside a paragraph, a heading, a <pre> or inline elements too, at a tag or at a space of a long
+// run of text (never inside a list or a table), so that no block costs more than its length.
+// An open paragraph ends where a block starts, as an HTML parser reads it.
 void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces);
 
 } // namespace chapterpieces

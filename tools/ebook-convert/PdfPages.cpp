@@ -14,6 +14,21 @@ fz_device* BeginPage(fz_context* ctx, PdfPages& pdf, fz_rect mediabox)
     return pdf.dev;
 }
 
+namespace {
+
+// Frees what the open page holds.
+void ReleasePage(fz_context* ctx, PdfPages& pdf)
+{
+    fz_drop_device(ctx, pdf.dev);
+    pdf.dev = nullptr;
+    fz_drop_buffer(ctx, pdf.contents);
+    pdf.contents = nullptr;
+    pdf_drop_obj(ctx, pdf.resources);
+    pdf.resources = nullptr;
+}
+
+} // namespace
+
 void EndPage(fz_context* ctx, PdfPages& pdf)
 {
     pdf_obj* page = nullptr;
@@ -40,18 +55,23 @@ void EndPage(fz_context* ctx, PdfPages& pdf)
     }
     fz_always(ctx)
     {
-        fz_drop_device(ctx, pdf.dev);
-        pdf.dev = nullptr;
         pdf_drop_obj(ctx, page);
-        fz_drop_buffer(ctx, pdf.contents);
-        pdf.contents = nullptr;
-        pdf_drop_obj(ctx, pdf.resources);
-        pdf.resources = nullptr;
+        ReleasePage(ctx, pdf);
     }
     fz_catch(ctx)
     {
         fz_rethrow(ctx);
     }
+}
+
+void DiscardPage(fz_context* ctx, PdfPages& pdf)
+{
+    fz_try(ctx)
+        fz_close_device(ctx, pdf.dev);
+    fz_always(ctx)
+        ReleasePage(ctx, pdf);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
 }
 
 void Save(fz_context* ctx, PdfPages& pdf, const char* path)

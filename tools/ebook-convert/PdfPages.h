@@ -31,6 +31,9 @@ fz_device* BeginPage(fz_context* ctx, PdfPages& pdf, fz_rect mediabox);
 // Ends the open page and adds it after the others.
 void EndPage(fz_context* ctx, PdfPages& pdf);
 
+// Ends the open page without adding it (a page that holds nothing worth a page image).
+void DiscardPage(fz_context* ctx, PdfPages& pdf);
+
 // Writes the PDF, compressed, to `path`.
 void Save(fz_context* ctx, PdfPages& pdf, const char* path);
 

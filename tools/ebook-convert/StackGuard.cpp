@@ -26,7 +26,12 @@ void OnSegv(int, siginfo_t* info, void*)
         (void)ignored;
         _exit(3);
     }
-    // Anything else: the default action (SA_RESETHAND) runs when the instruction faults again.
+    // Anything else is a crash: the cleanup still runs, then the default action (SA_RESETHAND)
+    // when the instruction faults again, or at once for a signal another process sent.
+    if (g_cleanup)
+        g_cleanup();
+    if (info->si_code <= 0)
+        raise(SIGSEGV);
 }
 
 } // namespace

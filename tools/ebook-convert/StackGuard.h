@@ -6,7 +6,8 @@
 namespace stackguard {
 
 // From now on a stack overflow of the calling (main) thread runs `cleanup`, prints `reason` as
-// "ebook-convert: <reason>" and exits with status 3. Any other SIGSEGV stays a crash.
+// "ebook-convert: <reason>" and exits with status 3. Any other SIGSEGV stays a crash, after
+// `cleanup` has run.
 void ExitOnStackOverflow(void (*cleanup)(), const char* reason);
 
 } // namespace stackguard

@@ -134,6 +134,10 @@ std::string Rewrite(const std::string& markup)
                     lineBreakAt = out.size() + text.size();
                 }
             }
+        } else if (tables.empty() && tag.name != "caption") {
+            // A row or cell outside any table is a block of its own: laid out as a table part
+            // without its table, it has nothing to be placed in.
+            text = Renamed(WithoutDisplay(text), tag, "div");
         } else if (tag.name == "td" || tag.name == "th") {
             tables.back().openCells = tag.closing ? 0 : 1; // an end tag left out closes the cell before
             if (!tag.closing) {

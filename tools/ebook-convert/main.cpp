@@ -20,6 +20,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,15 @@ void RemoveTempAndExit(int sig)
 {
     RemoveTemp();
     _exit(128 + sig);
+}
+
+// A crash (a fault of the layout, an abort) removes the temporary PDF too, then ends the process
+// as the signal would have, so that its cause stays visible to whoever started it.
+void RemoveTempAndReraise(int sig)
+{
+    RemoveTemp();
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 [[noreturn]] void Fail(int code, const std::string& message)
@@ -114,16 +124,18 @@ void MakeTempPath(const std::string& output)
     std::string pattern = output + ".part-XXXXXX";
     if (pattern.size() >= sizeof g_tempPath)
         Fail(ExitOutput, "the output path is too long");
-    std::string buffer = pattern;
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0)
+    // The name is made in place, so that a signal handler finds it from the moment the file exists.
+    memcpy(g_tempPath, pattern.c_str(), pattern.size() + 1);
+    const int fd = mkstemp(g_tempPath);
+    if (fd < 0) {
+        g_tempPath[0] = '\0';
         Fail(ExitOutput, "cannot create " + output + ": " + strerror(errno));
+    }
     // mkstemp makes the file private; give the PDF the permissions any new file would get.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
-    memcpy(g_tempPath, buffer.c_str(), buffer.size() + 1);
 }
 
 } // namespace
@@ -162,11 +174,16 @@ int main(int argc, char** argv)
 
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         signal(sig, RemoveTempAndExit);
+    for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE})
+        signal(sig, RemoveTempAndReraise);
     MakeTempPath(output);
     stackguard::ExitOnStackOverflow(RemoveTemp, "the book's markup is nested too deeply to lay out");
 
-    const bool written = isMobi ? booklayout::WriteBookPdf(book, g_tempPath, reason)
+    std::vector<std::string> warnings;
+    const bool written = isMobi ? booklayout::WriteBookPdf(book, g_tempPath, reason, warnings)
                                 : booklayout::WriteDocumentPdf(input, g_tempPath, reason);
+    for (const std::string& warning : warnings)
+        fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
     if (!written)
         Fail(ExitInput, reason);
     if (rename(g_tempPath, output.c_str()) != 0)

@@ -1,0 +1,468 @@
+#include "PageSlices.h"
+
+#include <algorithm>
+
+namespace pageslices {
+
+namespace {
+
+// A rule no taller than this (a border, an underline, a horizontal line) is kept whole on one
+// page; taller drawings (backgrounds, the sides of boxes) may be cut.
+constexpr float RuleHeight = 3.0f;
+
+// MuPDF's layout gives a line of text 0.8 em above its baseline and 0.2 em below.
+constexpr float Ascent = 0.8f;
+constexpr float Descent = 0.2f;
+
+// ---- Measuring --------------------------------------------------------------------------
+
+struct MeasureDevice {
+    fz_device super;
+    Drawn* drawn;
+};
+
+void Mark(fz_device* dev, fz_rect r)
+{
+    Drawn& d = *reinterpret_cast<MeasureDevice*>(dev)->drawn;
+    if (fz_is_empty_rect(r) || fz_is_infinite_rect(r))
+        return;
+    d.anything = true;
+    d.bottom = std::max(d.bottom, r.y1);
+}
+
+void MarkSpan(fz_device* dev, float y0, float y1, bool content)
+{
+    Drawn& d = *reinterpret_cast<MeasureDevice*>(dev)->drawn;
+    d.spans.push_back({y0, y1, content});
+    d.content = d.content || content;
+}
+
+// Adds a thing drawn and its place to the stretch's signature (FNV-1a).
+void Sign(fz_device* dev, int64_t what, fz_point at)
+{
+    Drawn& d = *reinterpret_cast<MeasureDevice*>(dev)->drawn;
+    for (const int64_t part : {what, int64_t(at.x * 64), int64_t(at.y * 64)})
+        d.signature = (d.signature ^ static_cast<uint64_t>(part)) * 1099511628211ull;
+}
+
+// A character that draws nothing: a page of these alone is blank.
+bool IsWhiteSpace(int ucs)
+{
+    return ucs == ' ' || ucs == '\t' || ucs == 0xA0 || ucs == 0x200B || ucs == 0x3000 || ucs == 0xFEFF
+        || (ucs >= 0x2000 && ucs <= 0x200A);
+}
+
+void MarkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    Mark(dev, fz_bound_text(ctx, text, nullptr, ctm));
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+        const float size = fz_matrix_expansion(fz_concat(span->trm, ctm));
+        for (int i = 0; i < span->len; ++i) {
+            const fz_point at = fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm);
+            MarkSpan(dev, at.y - Ascent * size, at.y + Descent * size, !IsWhiteSpace(span->items[i].ucs));
+            Sign(dev, span->items[i].ucs, at);
+            if (at.y < 0)
+                ++reinterpret_cast<MeasureDevice*>(dev)->drawn->misplaced;
+        }
+    }
+}
+
+void MarkPath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm)
+{
+    const fz_rect r = fz_bound_path(ctx, path, stroke, ctm);
+    Mark(dev, r);
+    if (!fz_is_empty_rect(r) && r.y1 - r.y0 <= RuleHeight)
+        MarkSpan(dev, r.y0, r.y1, false);
+}
+
+void MarkImage(fz_device* dev, fz_image* image, fz_matrix ctm)
+{
+    const fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
+    Mark(dev, r);
+    MarkSpan(dev, r.y0, r.y1, true);
+    Sign(dev, static_cast<int64_t>(reinterpret_cast<uintptr_t>(image)), fz_make_point(r.x0, r.y0));
+}
+
+void MeasureFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
+                     const float*, float, fz_color_params)
+{
+    MarkPath(ctx, dev, path, nullptr, ctm);
+}
+
+void MeasureStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                       fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params)
+{
+    MarkPath(ctx, dev, path, stroke, ctm);
+}
+
+void MeasureFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
+                     const float*, float, fz_color_params)
+{
+    MarkText(ctx, dev, text, ctm);
+}
+
+void MeasureStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                       fz_colorspace*, const float*, float, fz_color_params)
+{
+    MarkText(ctx, dev, text, ctm);
+}
+
+void MeasureClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect)
+{
+    MarkText(ctx, dev, text, ctm);
+}
+
+void MeasureClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
+                           fz_matrix ctm, fz_rect)
+{
+    MarkText(ctx, dev, text, ctm);
+}
+
+void MeasureShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float, fz_color_params)
+{
+    Mark(dev, fz_bound_shade(ctx, shade, ctm));
+}
+
+void MeasureImage(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params)
+{
+    MarkImage(dev, image, ctm);
+}
+
+void MeasureImageMask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*, const float*,
+                      float, fz_color_params)
+{
+    MarkImage(dev, image, ctm);
+}
+
+void MeasureClipImageMask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect)
+{
+    MarkImage(dev, image, ctm);
+}
+
+// Sorts the spans and merges the overlapping ones.
+void Merge(std::vector<Span>& spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.y0 < b.y0; });
+    size_t out = 0;
+    for (const Span& s : spans) {
+        if (out > 0 && s.y0 < spans[out - 1].y1) {
+            spans[out - 1].y1 = std::max(spans[out - 1].y1, s.y1);
+            spans[out - 1].content = spans[out - 1].content || s.content;
+        } else {
+            spans[out++] = s;
+        }
+    }
+    spans.resize(out);
+}
+
+// ---- Drawing one band -------------------------------------------------------------------
+
+struct SliceDevice {
+    fz_device super;
+    fz_device* target;
+    float y0; // the band, in the target's coordinates
+    float y1;
+};
+
+SliceDevice* Slice(fz_device* dev)
+{
+    return reinterpret_cast<SliceDevice*>(dev);
+}
+
+bool InBand(fz_device* dev, fz_rect r)
+{
+    return r.y1 > Slice(dev)->y0 && r.y0 < Slice(dev)->y1;
+}
+
+// The glyphs of `text` whose baselines lie inside the band, placed where `ctm` puts them (so
+// that the page holds the glyphs' own positions, as a reader of the PDF expects); null when
+// there are none.
+fz_text* TextInBand(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    fz_text* kept = nullptr;
+    fz_var(kept);
+    fz_try(ctx)
+    {
+        for (const fz_text_span* span = text->head; span; span = span->next)
+            for (int i = 0; i < span->len; ++i) {
+                const fz_text_item& item = span->items[i];
+                const float y = fz_transform_point_xy(item.x, item.y, ctm).y;
+                if (y < Slice(dev)->y0 || y >= Slice(dev)->y1)
+                    continue;
+                if (!kept)
+                    kept = fz_new_text(ctx);
+                fz_matrix trm = span->trm;
+                trm.e = item.x;
+                trm.f = item.y;
+                trm = fz_concat(trm, ctm);
+                fz_show_glyph(ctx, kept, span->font, trm, item.gid, item.ucs, span->wmode, span->bidi_level,
+                              static_cast<fz_bidi_direction>(span->markup_dir),
+                              static_cast<fz_text_language>(span->language));
+            }
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_text(ctx, kept);
+        fz_rethrow(ctx);
+    }
+    return kept;
+}
+
+void SliceFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
+                   fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    if (InBand(dev, fz_bound_path(ctx, path, nullptr, ctm)))
+        fz_fill_path(ctx, Slice(dev)->target, path, evenOdd, ctm, cs, color, alpha, params);
+}
+
+void SliceStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                     fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    if (InBand(dev, fz_bound_path(ctx, path, stroke, ctm)))
+        fz_stroke_path(ctx, Slice(dev)->target, path, stroke, ctm, cs, color, alpha, params);
+}
+
+void SliceClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm, fz_rect scissor)
+{
+    fz_clip_path(ctx, Slice(dev)->target, path, evenOdd, ctm, scissor);
+}
+
+void SliceClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                         fz_matrix ctm, fz_rect scissor)
+{
+    fz_clip_stroke_path(ctx, Slice(dev)->target, path, stroke, ctm, scissor);
+}
+
+void SliceFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                   const float* color, float alpha, fz_color_params params)
+{
+    fz_text* kept = TextInBand(ctx, dev, text, ctm);
+    if (!kept)
+        return;
+    fz_try(ctx)
+        fz_fill_text(ctx, Slice(dev)->target, kept, fz_identity, cs, color, alpha, params);
+    fz_always(ctx)
+        fz_drop_text(ctx, kept);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+void SliceStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                     fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    fz_text* kept = TextInBand(ctx, dev, text, ctm);
+    if (!kept)
+        return;
+    fz_try(ctx)
+        fz_stroke_text(ctx, Slice(dev)->target, kept, stroke, fz_identity, cs, color, alpha, params);
+    fz_always(ctx)
+        fz_drop_text(ctx, kept);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+// A clip by text must still be pushed when no glyph is kept, so that its pop matches: an empty
+// rectangle clips everything away.
+void SliceClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor)
+{
+    fz_text* kept = TextInBand(ctx, dev, text, ctm);
+    fz_path* none = nullptr;
+    fz_var(none);
+    fz_try(ctx)
+    {
+        if (kept) {
+            fz_clip_text(ctx, Slice(dev)->target, kept, fz_identity, scissor);
+        } else {
+            none = fz_new_path(ctx);
+            fz_clip_path(ctx, Slice(dev)->target, none, 0, fz_identity, scissor);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_text(ctx, kept);
+        fz_drop_path(ctx, none);
+    }
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+void SliceClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                         fz_rect scissor)
+{
+    SliceClipText(ctx, dev, text, ctm, scissor);
+}
+
+void SliceIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    fz_text* kept = TextInBand(ctx, dev, text, ctm);
+    if (!kept)
+        return;
+    fz_try(ctx)
+        fz_ignore_text(ctx, Slice(dev)->target, kept, fz_identity);
+    fz_always(ctx)
+        fz_drop_text(ctx, kept);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+void SliceShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params params)
+{
+    if (InBand(dev, fz_bound_shade(ctx, shade, ctm)))
+        fz_fill_shade(ctx, Slice(dev)->target, shade, ctm, alpha, params);
+}
+
+void SliceImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha, fz_color_params params)
+{
+    if (InBand(dev, fz_transform_rect(fz_unit_rect, ctm)))
+        fz_fill_image(ctx, Slice(dev)->target, image, ctm, alpha, params);
+}
+
+void SliceImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
+                    const float* color, float alpha, fz_color_params params)
+{
+    if (InBand(dev, fz_transform_rect(fz_unit_rect, ctm)))
+        fz_fill_image_mask(ctx, Slice(dev)->target, image, ctm, cs, color, alpha, params);
+}
+
+void SliceClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor)
+{
+    fz_clip_image_mask(ctx, Slice(dev)->target, image, ctm, scissor);
+}
+
+void SlicePopClip(fz_context* ctx, fz_device* dev)
+{
+    fz_pop_clip(ctx, Slice(dev)->target);
+}
+
+void SliceBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs, const float* bc,
+                    fz_color_params params)
+{
+    fz_begin_mask(ctx, Slice(dev)->target, area, luminosity, cs, bc, params);
+}
+
+void SliceEndMask(fz_context* ctx, fz_device* dev)
+{
+    fz_end_mask(ctx, Slice(dev)->target);
+}
+
+void SliceBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
+                     int blendmode, float alpha)
+{
+    fz_begin_group(ctx, Slice(dev)->target, area, cs, isolated, knockout, blendmode, alpha);
+}
+
+void SliceEndGroup(fz_context* ctx, fz_device* dev)
+{
+    fz_end_group(ctx, Slice(dev)->target);
+}
+
+int SliceBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep,
+                   fz_matrix ctm, int id)
+{
+    return fz_begin_tile_id(ctx, Slice(dev)->target, area, view, xstep, ystep, ctm, id);
+}
+
+void SliceEndTile(fz_context* ctx, fz_device* dev)
+{
+    fz_end_tile(ctx, Slice(dev)->target);
+}
+
+} // namespace
+
+Drawn Measure(fz_context* ctx, fz_display_list* list)
+{
+    Drawn drawn;
+    MeasureDevice* dev = fz_new_derived_device(ctx, MeasureDevice);
+    dev->drawn = &drawn;
+    dev->super.fill_path = MeasureFillPath;
+    dev->super.stroke_path = MeasureStrokePath;
+    dev->super.fill_text = MeasureFillText;
+    dev->super.stroke_text = MeasureStrokeText;
+    dev->super.clip_text = MeasureClipText;
+    dev->super.clip_stroke_text = MeasureClipStrokeText;
+    dev->super.fill_shade = MeasureShade;
+    dev->super.fill_image = MeasureImage;
+    dev->super.fill_image_mask = MeasureImageMask;
+    dev->super.clip_image_mask = MeasureClipImageMask;
+    fz_try(ctx)
+    {
+        fz_run_display_list(ctx, list, &dev->super, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(ctx, &dev->super);
+    }
+    fz_always(ctx)
+        fz_drop_device(ctx, &dev->super);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+    Merge(drawn.spans);
+    return drawn;
+}
+
+float Cut(const Drawn& drawn, float from, float room)
+{
+    // The first span that reaches below `from`.
+    auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
+                               [](float y, const Span& s) { return y < s.y1; });
+    for (; it != drawn.spans.end(); ++it)
+        if (it->y1 > from + room)
+            return std::max(it->y0, from);
+    return NoCut;
+}
+
+bool HasContent(const Drawn& drawn, float from, float to)
+{
+    auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
+                               [](float y, const Span& s) { return y < s.y1; });
+    for (; it != drawn.spans.end() && it->y0 < to; ++it)
+        if (it->content)
+            return true;
+    return false;
+}
+
+void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth)
+{
+    const fz_rect band = {0, from + dy, pageWidth, to + dy};
+    SliceDevice* slice = fz_new_derived_device(ctx, SliceDevice);
+    slice->target = dev;
+    slice->y0 = band.y0;
+    slice->y1 = band.y1;
+    slice->super.fill_path = SliceFillPath;
+    slice->super.stroke_path = SliceStrokePath;
+    slice->super.clip_path = SliceClipPath;
+    slice->super.clip_stroke_path = SliceClipStrokePath;
+    slice->super.fill_text = SliceFillText;
+    slice->super.stroke_text = SliceStrokeText;
+    slice->super.clip_text = SliceClipText;
+    slice->super.clip_stroke_text = SliceClipStrokeText;
+    slice->super.ignore_text = SliceIgnoreText;
+    slice->super.fill_shade = SliceShade;
+    slice->super.fill_image = SliceImage;
+    slice->super.fill_image_mask = SliceImageMask;
+    slice->super.clip_image_mask = SliceClipImageMask;
+    slice->super.pop_clip = SlicePopClip;
+    slice->super.begin_mask = SliceBeginMask;
+    slice->super.end_mask = SliceEndMask;
+    slice->super.begin_group = SliceBeginGroup;
+    slice->super.end_group = SliceEndGroup;
+    slice->super.begin_tile = SliceBeginTile;
+    slice->super.end_tile = SliceEndTile;
+    fz_path* clip = nullptr;
+    fz_var(clip);
+    fz_try(ctx)
+    {
+        clip = fz_new_path(ctx);
+        fz_rectto(ctx, clip, band.x0, band.y0, band.x1, band.y1);
+        fz_clip_path(ctx, dev, clip, 0, fz_identity, band);
+        fz_run_display_list(ctx, list, &slice->super, fz_translate(0, dy), band, nullptr);
+        fz_pop_clip(ctx, dev);
+        fz_close_device(ctx, &slice->super);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_path(ctx, clip);
+        fz_drop_device(ctx, &slice->super);
+    }
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+} // namespace pageslices

@@ -1,0 +1,53 @@
+// Cutting a laid-out stretch of a story into pages. MuPDF 1.21 places a story page by page badly:
+// the rows of a table that runs past a page end are drawn at the page's corner, content after a
+// large margin near a page end is dropped, and a page break with nothing placed before it is
+// reported again and again. So each stretch of a story (up to a page break) is laid out on one
+// page of unbounded height, recorded, and cut here into pages between lines of text, pictures
+// and rules: nothing is ever placed past a page end by MuPDF itself. All functions raise MuPDF
+// errors (fz_throw), so they are called inside fz_try.
+#pragma once
+
+#include <mupdf/fitz.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace pageslices {
+
+// A vertical range that a cut must not go through: a line of text, a picture or a rule (a
+// border or an underline), in the coordinates of the recorded stretch.
+struct Span {
+    float y0;
+    float y1;
+    bool content; // text or a picture, as opposed to a rule or white space
+};
+
+// What a recorded stretch drew.
+struct Drawn {
+    std::vector<Span> spans; // sorted by y0, overlapping ranges merged
+    float bottom = 0;        // the lowest point of anything drawn
+    bool anything = false;   // anything at all, even a background
+    bool content = false;    // any text (white space aside) or picture
+    int misplaced = 0;       // glyphs drawn above the stretch's top: MuPDF left them unplaced
+    uint64_t signature = 0;  // of the characters drawn and their places: equal for the same text
+                             // drawn in the same places
+};
+
+// Measures the recorded stretch `list`.
+Drawn Measure(fz_context* ctx, fz_display_list* list);
+
+// Where the slice of a page that starts at `from` (stretch coordinates) and has `room` points
+// must end: the top of the first span that does not fit, or `NoCut` when every span below
+// `from` fits. Answers `from` when not even the first span fits.
+constexpr float NoCut = 1e30f;
+float Cut(const Drawn& drawn, float from, float room);
+
+// True when a span with text or a picture lies in [from, to).
+bool HasContent(const Drawn& drawn, float from, float to);
+
+// Draws the part of the stretch between `from` and `to` on `dev`, moved down by `dy`, clipped to
+// that band (and to the page's width `pageWidth`). A glyph whose baseline lies outside the band
+// is left out, so no character is drawn twice or hidden outside the page.
+void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth);
+
+} // namespace pageslices
