@@ -1,0 +1,44 @@
+#include "AnyBook.h"
+
+#include "ComicBook.h"
+#include "DocxBook.h"
+#include "EpubBook.h"
+#include "Fb2Book.h"
+#include "HtmlBook.h"
+#include "OdtBook.h"
+#include "TextBook.h"
+
+namespace anybook {
+
+namespace {
+
+// The file's name without its folder and its last extension: the title of a text file.
+std::string BaseName(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+mobibook::Status Decode(bookformat::Format format, const std::string& bytes, const std::string& path,
+                        mobibook::Book& book, std::string& reason, std::vector<std::string>& warnings)
+{
+    using bookformat::Format;
+    switch (format) {
+    case Format::Epub: return epubbook::Decode(bytes, book, reason);
+    case Format::Fb2: return fb2book::Decode(bytes, book, reason);
+    case Format::Fb2Zip: return fb2book::DecodeZip(bytes, book, reason);
+    case Format::Html: return htmlbook::Decode(bytes, path, book, reason);
+    case Format::Text: return textbook::Decode(bytes, BaseName(path), book, reason, warnings);
+    case Format::Comic: return comicbook::Decode(bytes, book, reason);
+    case Format::Docx: return docxbook::Decode(bytes, book, reason);
+    case Format::Odt: return odtbook::Decode(bytes, book, reason);
+    default: break;
+    }
+    reason = "not an e-book: " + path;
+    return mobibook::Status::NotMobi;
+}
+
+} // namespace anybook
