@@ -333,7 +333,8 @@ struct Document {
                 out += html;
                 continue;
             }
-            if (key != lastKey)
+            // Another numbering at the outer level is another list; a nested one may use its own.
+            if (key != lastKey && level == 0)
                 closeTo(0);
             lastKey = key;
             const size_t want = static_cast<size_t>(level < 0 ? 0 : level > 8 ? 8 : level) + 1;
