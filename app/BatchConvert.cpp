@@ -3,6 +3,7 @@
 #include "convert/ConversionRun.h"
 #include "convert/ImageOptions.h"
 #include "filelist/AddFolder.h"
+#include "filelist/BookExtensions.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "util/FolderBrowsing.h"
@@ -18,21 +19,12 @@
 
 namespace {
 
-const QStringList BookExtensions{QStringLiteral(".mobi"), QStringLiteral(".azw3"), QStringLiteral(".azw"),
-                                 QStringLiteral(".prc")};
-
 constexpr int ProgressInterval = 250; // milliseconds
 
 void Print(std::FILE* to, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), to);
     std::fflush(to);
-}
-
-bool IsBook(const QString& path)
-{
-    return std::any_of(BookExtensions.cbegin(), BookExtensions.cend(),
-                       [&](const QString& e) { return path.endsWith(e, Qt::CaseInsensitive); });
 }
 
 // Without a window, a message (an error report, say) goes to standard error and needs no answer.
@@ -116,7 +108,7 @@ private:
 
 } // namespace
 
-QStringList BatchBooks(const QStringList& paths, QString* missing)
+QStringList BatchBooks(const QStringList& paths, QString* missing, const QStringList& extensions)
 {
     StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchBooks"));
     QStringList books;
@@ -132,7 +124,7 @@ QStringList BatchBooks(const QStringList& paths, QString* missing)
             QStringList FolderScanList{FolderWithSeparator(path)};
             r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true); });
             ForEachFolderFile(FolderScanList, QStringLiteral("*"), r, 102, [&](const QString& file) {
-                if (IsBook(file))
+                if (HasBookExtension(file, extensions.isEmpty() ? BookExtensions() : extensions))
                     add(file);
             });
         } else if (IsExistingFile(path)) {
@@ -153,13 +145,14 @@ int BatchConvert(const BatchOptions& options, const QStringList& paths)
     } restore;
 
     QString missing;
-    const QStringList books = BatchBooks(paths, &missing);
+    const QStringList books = BatchBooks(paths, &missing, options.Extensions);
     if (!missing.isEmpty()) {
         Print(stderr, QStringLiteral("brindlework: no such file or folder: '%1'\n").arg(missing));
         return 2;
     }
     if (books.isEmpty()) {
-        Print(stderr, QStringLiteral("brindlework: no books (.mobi, .azw3, .azw, .prc) were found\n"));
+        Print(stderr, QStringLiteral("brindlework: no books (%1) were found\n")
+                          .arg((options.Extensions.isEmpty() ? BookExtensions() : options.Extensions).join(QStringLiteral(", "))));
         return 1;
     }
     RunDestination destination;

@@ -12,14 +12,16 @@ struct BatchOptions {
     bool Beside = false;
     bool FolderPerBook = false;
     bool Cbz = false;
+    QStringList Extensions; // --ext: the extensions a folder scan takes; empty for every book format
     std::optional<int> Dpi;
     std::optional<int> Quality;
 };
 
 // The books `paths` name: a file as it is; in a folder and every folder below it (scanned as "Add
-// All" scans), the files of the MOBI family (.mobi, .azw3, .azw, .prc, in any letter case). Each
-// book once, in the order found. `missing` gets the first path that is neither file nor folder.
-QStringList BatchBooks(const QStringList& paths, QString* missing = nullptr);
+// All" scans), the files with one of `extensions` (in any letter case; every book format the
+// converter reads when empty, see filelist/BookExtensions.h). Each book once, in the order found.
+// `missing` gets the first path that is neither file nor folder.
+QStringList BatchBooks(const QStringList& paths, QString* missing = nullptr, const QStringList& extensions = {});
 
 // Converts the books `paths` name through the window's conversion run, with a console in place of
 // the window: one line per book on standard output ("OK <path> -> N pages" or "FAILED <path> -

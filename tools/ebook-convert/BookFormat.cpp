@@ -116,7 +116,7 @@ bool IsOtherArchive(const std::string& head)
     return StartsWith(head, "Rar!\x1A\x07") || StartsWith(head, "7z\xBC\xAF\x27\x1C");
 }
 
-Detected Detect(const std::string& head)
+Detected Detect(const std::string& head, const std::string& path)
 {
     if (head.size() >= 78 && mobibook::LooksLikeMobi(reinterpret_cast<const unsigned char*>(head.data()), head.size()))
         return {Format::Mobi, ""};
@@ -140,7 +140,9 @@ Detected Detect(const std::string& head)
             return {Format::Html, ""};
     if (strncasecmp(first.c_str(), "<svg", 4) == 0)
         return {Format::Refused, "an SVG picture"};
-    return {Format::Text, ""};
+    if (!head.empty() && (EndsWithNoCase(path, ".txt") || EndsWithNoCase(path, ".text")))
+        return {Format::Text, ""};
+    return {Format::Refused, "not an e-book"};
 }
 
 Detected DetectZip(const std::string& bytes)

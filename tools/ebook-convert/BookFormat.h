@@ -30,8 +30,10 @@ struct Detected {
 constexpr size_t HeadSize = 4096;
 
 // Decides by the first bytes of the file (fewer when the file is shorter). A ZIP archive gives
-// Format::Epub here; DetectZip tells its kind from its members.
-Detected Detect(const std::string& head);
+// Format::Epub here; DetectZip tells its kind from its members. Plain text has no signature of
+// its own: text is read as a book only under a text file's name (.txt, .text), so that a letter,
+// a log or a program's source that was given a book's name is refused rather than printed.
+Detected Detect(const std::string& head, const std::string& path);
 
 // The kind of book a ZIP archive holds, from its member names (and its "mimetype" member).
 Detected DetectZip(const std::string& bytes);

@@ -194,6 +194,11 @@ bool Base64Decode(const std::string& text, std::string& out)
 
 Status Decode(const std::string& bytes, mobibook::Book& book, std::string& reason)
 {
+    // The parser recovers from small faults, as readers of FB2 do; a book cut short is damaged.
+    if (bytes.find("</FictionBook") == std::string::npos && bytes.find(":FictionBook>") == std::string::npos) {
+        reason = "the FB2 book is damaged (it ends before its last element)";
+        return Status::Damaged;
+    }
     bookxml::Doc doc = bookxml::Parse(bytes);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!bookxml::Is(root, "FictionBook")) {

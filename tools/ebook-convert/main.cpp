@@ -169,7 +169,7 @@ int main(int argc, char** argv)
         Fail(ExitInput, reason);
 
     mobibook::Book book;
-    bookformat::Detected detected = bookformat::Detect(ReadHead(file));
+    bookformat::Detected detected = bookformat::Detect(ReadHead(file), input);
     const bool isPdf = detected.format == bookformat::Format::Pdf;
     if (detected.format == bookformat::Format::Refused)
         Fail(ExitInput, bookformat::Refusal(detected, input));
