@@ -9,8 +9,11 @@
 #include "support/TestFolder.h"
 
 #include <QFileInfo>
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <random>
 
@@ -19,7 +22,7 @@ namespace {
 const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
 
 struct Drawn {
-    int page, width;
+    int page, width, height, xPpi, yPpi;
 };
 
 std::vector<Drawn> DrawnPictures(const QString& pdf)
@@ -28,8 +31,8 @@ std::vector<Drawn> DrawnPictures(const QString& pdf)
     const ToolResult r = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     for (const QByteArray& row : r.out.split('\n').mid(2)) {
         const QList<QByteArray> f = row.simplified().split(' ');
-        if (f.size() >= 5 && f[2] == "image")
-            out.push_back({f[0].toInt(), f[3].toInt()});
+        if (f.size() >= 14 && f[2] == "image")
+            out.push_back({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[12].toInt(), f[13].toInt()});
     }
     return out;
 }
@@ -102,19 +105,55 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"text", "harbour.txt", TextBook, 0, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The comic's pages as a 7z archive (libarchive writes 7z, not RAR; both are read by the same code).
+QByteArray SevenZipComic()
+{
+    std::vector<char> buffer(4 << 20);
+    size_t used = 0;
+    struct archive* a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    for (const auto& [name, width] : {std::pair{"page10.png", 300}, std::pair{"page2.png", 200}, std::pair{"page1.png", 100}}) {
+        const QByteArray data = Picture(width, 200, "PNG");
+        struct archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name);
+        archive_entry_set_size(entry, data.size());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_write_header(a, entry);
+        archive_write_data(a, data.constData(), static_cast<size_t>(data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return QByteArray(buffer.data(), static_cast<qsizetype>(used));
+}
+
 TEST(Formats, ComicPagesArePicturesInNaturalOrderFillingThePage)
 {
-    TestFolder folder;
-    const QString input = folder.WriteFile(QStringLiteral("strip.cbz"), ComicBook());
-    const QString pdf = folder / QStringLiteral("strip.pdf");
-    const ToolResult r = RunTool(Converter, {input, pdf});
-    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(PdfPageCount(pdf), 3); // the hidden resource fork and the XML are no pages
-    const std::vector<Drawn> drawn = DrawnPictures(pdf);
-    ASSERT_EQ(drawn.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(drawn[i].page, i + 1);
-        EXPECT_EQ(drawn[i].width, 100 * (i + 1)); // page1, page2, page10
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("strip.cbz"), ComicBook()},
+                                      std::pair{QStringLiteral("strip.cb7"), SevenZipComic()}}) {
+        SCOPED_TRACE(name.toStdString());
+        TestFolder folder;
+        const QString input = folder.WriteFile(name, bytes);
+        const QString pdf = folder / QStringLiteral("strip.pdf");
+        const ToolResult r = RunTool(Converter, {input, pdf});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(PdfPageCount(pdf), 3); // the hidden resource fork and the XML are no pages
+        const std::vector<Drawn> drawn = DrawnPictures(pdf);
+        ASSERT_EQ(drawn.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(drawn[i].page, i + 1);
+            EXPECT_EQ(drawn[i].width, 100 * (i + 1)); // page1, page2, page10
+        }
+        // Each fills the text area's width (360 pt) or height (502 pt), its proportions kept
+        // (pdfimages rounds the resolution, hence the tolerance).
+        for (const Drawn& d : drawn) {
+            const double widthPt = d.width * 72.0 / d.xPpi, heightPt = d.height * 72.0 / d.yPpi;
+            EXPECT_TRUE(std::abs(widthPt - 360) < 12 || std::abs(heightPt - 502) < 15) << widthPt << " x " << heightPt;
+            EXPECT_LE(widthPt, 372);
+            EXPECT_LE(heightPt, 517);
+        }
     }
 }
 
