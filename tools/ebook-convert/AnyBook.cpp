@@ -8,6 +8,10 @@
 #include "OdtBook.h"
 #include "TextBook.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace anybook {
 
 namespace {
@@ -39,6 +43,32 @@ mobibook::Status Decode(bookformat::Format format, const std::string& bytes, con
     }
     reason = "not an e-book: " + path;
     return mobibook::Status::NotMobi;
+}
+
+mobibook::Status DecodeFile(int fd, size_t size, const std::string& path, bookformat::Format format,
+                            mobibook::Book& book, std::string& reason, std::vector<std::string>& warnings)
+{
+    if (size > MaxBookSize) {
+        reason = path + " is too large for an e-book";
+        return mobibook::Status::Unsupported;
+    }
+    std::string bytes(size, '\0');
+    for (size_t got = 0; got < size;) {
+        const ssize_t n = pread(fd, bytes.data() + got, size - got, static_cast<off_t>(got));
+        if (n <= 0) {
+            reason = "cannot read " + path + ": " + (n < 0 ? strerror(errno) : "the file is shorter than its size");
+            return mobibook::Status::Damaged;
+        }
+        got += static_cast<size_t>(n);
+    }
+    bookformat::Detected detected{format, ""};
+    if (format == bookformat::Format::Epub) // any ZIP archive: its members tell
+        detected = bookformat::DetectZip(bytes);
+    if (detected.format == bookformat::Format::Refused) {
+        reason = bookformat::Refusal(detected, path);
+        return mobibook::Status::NotMobi;
+    }
+    return Decode(detected.format, bytes, path, book, reason, warnings);
 }
 
 } // namespace anybook

@@ -17,4 +17,10 @@ constexpr size_t MaxBookSize = 1024u << 20;
 mobibook::Status Decode(bookformat::Format format, const std::string& bytes, const std::string& path,
                         mobibook::Book& book, std::string& reason, std::vector<std::string>& warnings);
 
+// Reads the file (`fd`, `size` bytes, at `path`) whole and decodes it as `format`; an archive
+// (Format::Epub from the first bytes) is told apart by its members first. A file larger than
+// MaxBookSize, or an archive that holds no book, is refused with the reason.
+mobibook::Status DecodeFile(int fd, size_t size, const std::string& path, bookformat::Format format,
+                            mobibook::Book& book, std::string& reason, std::vector<std::string>& warnings);
+
 } // namespace anybook

@@ -2,8 +2,8 @@
 //
 // Converts an e-book (Mobipocket MOBI 6, KF8 or joint file; EPUB, FB2, HTML, text, DOCX, ODT,
 // comic archives) into a PDF whose pages suit page images read on a screen; a PDF is passed
-// through as it is. The format is told by the file's content. Exit status 0 only when OUTPUT.pdf was written; otherwise
-// one line on standard error says why, the status is non-zero and no PDF (not even a partial
+// through as it is. The format is told by the file's content. Exit status 0 only when
+// OUTPUT.pdf was written; otherwise one line on standard error says why, the status is non-zero and no PDF (not even a partial
 // one) is left behind.
 
 #include "AnyBook.h"
@@ -90,26 +90,6 @@ std::string ReadHead(const InputFile& file)
     return head;
 }
 
-// The whole file, for the formats that are not mapped; refused beyond the size bound.
-bool ReadWhole(const InputFile& file, const char* path, std::string& bytes, std::string& reason)
-{
-    if (file.size > anybook::MaxBookSize) {
-        reason = std::string(path) + " is too large for an e-book";
-        return false;
-    }
-    bytes.resize(file.size);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = pread(file.fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n <= 0) {
-            reason = std::string("cannot read ") + path + ": " + (n < 0 ? strerror(errno) : "the file is shorter than its size");
-            return false;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 int ExitFor(mobibook::Status status)
 {
     return status == mobibook::Status::Protected ? ExitProtected : ExitInput;
@@ -169,7 +149,7 @@ int main(int argc, char** argv)
         Fail(ExitInput, reason);
 
     mobibook::Book book;
-    bookformat::Detected detected = bookformat::Detect(ReadHead(file), input);
+    const bookformat::Detected detected = bookformat::Detect(ReadHead(file), input);
     const bool isPdf = detected.format == bookformat::Format::Pdf;
     if (detected.format == bookformat::Format::Refused)
         Fail(ExitInput, bookformat::Refusal(detected, input));
@@ -182,15 +162,8 @@ int main(int argc, char** argv)
         if (status != mobibook::Status::Ok)
             Fail(ExitFor(status), reason);
     } else if (!isPdf) {
-        std::string bytes;
-        if (!ReadWhole(file, input.c_str(), bytes, reason))
-            Fail(ExitInput, reason);
-        if (detected.format == bookformat::Format::Epub) // any ZIP archive: its members tell
-            detected = bookformat::DetectZip(bytes);
-        if (detected.format == bookformat::Format::Refused)
-            Fail(ExitInput, bookformat::Refusal(detected, input));
         std::vector<std::string> warnings;
-        const mobibook::Status status = anybook::Decode(detected.format, bytes, input, book, reason, warnings);
+        const mobibook::Status status = anybook::DecodeFile(file.fd, file.size, input, detected.format, book, reason, warnings);
         for (const std::string& warning : warnings)
             fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
         if (status != mobibook::Status::Ok)
