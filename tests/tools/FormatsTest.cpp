@@ -186,6 +186,21 @@ TEST(Formats, AnHtmlFileReadsNoFileOutsideItsFolder)
     EXPECT_EQ(drawn.front().width, 120);
 }
 
+TEST(Formats, CellsOutsideAnyTableKeepTheirText)
+{
+    // Damaged books hold them; the table pass once wrote through a table that was not there.
+    TestFolder folder;
+    const QString input = folder.WriteFile(QStringLiteral("stray.html"),
+                                           "<html><body><p>Before the cells.</p><td>A stray cell</td><th>A stray head</th>"
+                                           "</td><p>After the cells.</p></body></html>");
+    const QString pdf = folder / QStringLiteral("stray.pdf");
+    const ToolResult r = RunTool(Converter, {input, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(FirstMissing(pdf, {QStringLiteral("Before the cells"), QStringLiteral("A stray cell"),
+                                 QStringLiteral("A stray head"), QStringLiteral("After the cells")}),
+              QString());
+}
+
 // Files whose name says one thing and whose content another.
 struct ContentCase {
     const char* name;

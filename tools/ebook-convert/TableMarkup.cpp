@@ -134,7 +134,7 @@ std::string Rewrite(const std::string& markup)
                     lineBreakAt = out.size() + text.size();
                 }
             }
-        } else if (tag.name == "td" || tag.name == "th") {
+        } else if ((tag.name == "td" || tag.name == "th") && !tables.empty()) {
             tables.back().openCells = tag.closing ? 0 : 1; // an end tag left out closes the cell before
             if (!tag.closing) {
                 text = WithoutDisplay(text);
