@@ -7,6 +7,7 @@
 # usage: bench/formats/run.sh [BUILD_DIR]
 #   BUILD_DIR  the CMake build folder (default: build beside this repository's top)
 # Needs the packages of bench/formats/debian-packages (calibre only for the comparison).
+# FORMATS (default "txt html epub fb2 docx odt cbz") picks the formats to time.
 # CALIBRE_TIMEOUT (seconds, default 1800) bounds each calibre conversion. As root, calibre needs
 # QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox, which this script sets.
 set -eu
@@ -43,8 +44,8 @@ pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
 
 [ -n "$calibre" ] || echo "calibre's ebook-convert is not installed: our times only" >&2
 printf '%-10s %8s %10s %8s %10s %8s\n' format pages ours calibre-pg calibre ratio
-for book in book.txt book.html book.epub book.fb2 book.docx book.odt book.cbz; do
-    format=${book#book.}
+for format in ${FORMATS:-txt html epub fb2 docx odt cbz}; do
+    book=book.$format
     t_ours=$(seconds "$ours" "$work/$book" "$work/$format-ours.pdf")
     p_ours=$(pages "$work/$format-ours.pdf")
     t_cal=- p_cal=-
