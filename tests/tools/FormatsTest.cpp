@@ -201,6 +201,17 @@ TEST(Formats, CellsOutsideAnyTableKeepTheirText)
               QString());
 }
 
+TEST(Formats, AnHtmlFileIsReadInTheCharacterSetItDeclares)
+{
+    TestFolder folder;
+    const QString input = folder.WriteFile(QStringLiteral("legacy.htm"),
+                                           "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                                           "</HEAD><BODY><P>Caf\xE9 na\xEFve \x93quoted\x94</P></BODY></HTML>");
+    const QString pdf = folder / QStringLiteral("legacy.pdf");
+    ASSERT_EQ(RunTool(Converter, {input, pdf}).exitCode, 0);
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Café naïve “quoted”"))) << PdfText(pdf).toStdString();
+}
+
 // Files whose name says one thing and whose content another.
 struct ContentCase {
     const char* name;
@@ -267,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"cut_cbz", "cut.cbz", [] { return Half(ComicBook()); }, 3, "damaged"},
         ContentCase{"zip_without_book", "notes.epub", [] { return ZipOf({{QStringLiteral("notes.md"), "hello"}}); }, 3,
                     "ZIP archive that holds no e-book"},
+        ContentCase{"fb2_nested_past_the_parser", "deep.fb2",
+                    [] {
+                        return "<?xml version=\"1.0\"?><FictionBook><body><section><p>Start.</p>" + QByteArray("<cite>").repeated(300)
+                               + "<p>Deep.</p>" + QByteArray("</cite>").repeated(300) + "<p>End.</p></section></body></FictionBook>";
+                    },
+                    3, "nested too deeply"},
         ContentCase{"empty_text", "empty.txt", [] { return QByteArray("\n \n"); }, 3, "no text"}),
     [](const auto& info) { return std::string(info.param.name); });
 

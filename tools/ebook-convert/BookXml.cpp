@@ -13,14 +13,30 @@ void Silent(void*, const char*, ...) {}
 
 } // namespace
 
-Doc Parse(const std::string& bytes)
+Doc Parse(const std::string& bytes, bool* tooDeep)
 {
+    if (tooDeep)
+        *tooDeep = false;
     if (bytes.size() > INT_MAX)
         return nullptr;
     // Parse errors are the book's; the converter reports its own one line instead.
     xmlSetGenericErrorFunc(nullptr, Silent);
-    return Doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "book.xml", nullptr,
-                             XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        return nullptr;
+    Doc doc(xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), "book.xml", nullptr,
+                              XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    // The parser halts at its depth limit with an internal error; what follows is not in the tree.
+    const xmlError* error = xmlCtxtGetLastError(ctxt);
+    const bool halted = error && error->code == XML_ERR_INTERNAL_ERROR && error->message
+                        && strstr(error->message, "depth") != nullptr;
+    xmlFreeParserCtxt(ctxt);
+    if (halted) {
+        if (tooDeep)
+            *tooDeep = true;
+        return nullptr;
+    }
+    return doc;
 }
 
 std::string Name(const xmlNode* node)

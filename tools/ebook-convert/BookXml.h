@@ -17,7 +17,9 @@ struct DocFree {
 using Doc = std::unique_ptr<xmlDoc, DocFree>;
 
 // The parsed document, or null when `bytes` are not XML (a little damage is recovered from).
-Doc Parse(const std::string& bytes);
+// A document nested deeper than the parser follows (256 elements) gives null too, with
+// `tooDeep` set: the parser stops there, and a tree without the rest would lose text unseen.
+Doc Parse(const std::string& bytes, bool* tooDeep = nullptr);
 
 // The local name of an element (without its prefix), "" for other nodes.
 std::string Name(const xmlNode* node);

@@ -447,8 +447,13 @@ Status Decode(const std::string& bytes, mobibook::Book& book, std::string& reaso
         reason = "the Word document is protected by a password";
         return Status::Protected;
     }
-    bookxml::Doc doc = bookxml::Parse(data);
+    bool tooDeep = false;
+    bookxml::Doc doc = bookxml::Parse(data, &tooDeep);
     xmlNode* body = bookxml::Child(doc ? xmlDocGetRootElement(doc.get()) : nullptr, "body");
+    if (tooDeep) {
+        reason = "the book's markup is nested too deeply to read";
+        return Status::Damaged;
+    }
     if (!body) {
         reason = "the Word document is damaged (no body)";
         return Status::Damaged;

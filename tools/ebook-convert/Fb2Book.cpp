@@ -199,8 +199,13 @@ Status Decode(const std::string& bytes, mobibook::Book& book, std::string& reaso
         reason = "the FB2 book is damaged (it ends before its last element)";
         return Status::Damaged;
     }
-    bookxml::Doc doc = bookxml::Parse(bytes);
+    bool tooDeep = false;
+    bookxml::Doc doc = bookxml::Parse(bytes, &tooDeep);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (tooDeep) {
+        reason = "the book's markup is nested too deeply to read";
+        return Status::Damaged;
+    }
     if (!bookxml::Is(root, "FictionBook")) {
         reason = "the FB2 book is damaged (no FictionBook element)";
         return Status::Damaged;

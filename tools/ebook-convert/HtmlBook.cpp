@@ -1,12 +1,14 @@
 #include "HtmlBook.h"
 
 #include "BookFiles.h"
+#include "BookMarkup.h"
+#include "MarkupTags.h"
+#include "TextBook.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/HTMLtree.h>
-
-#include <climits>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,34 +60,50 @@ bool ReadBeside(const std::string& folder, const std::string& path, std::string&
     return ok;
 }
 
+// The character set the markup declares (<meta charset>, <meta http-equiv ... charset=>, or
+// the XML declaration's encoding), "" when none.
+std::string DeclaredCharset(const std::string& head)
+{
+    for (const char* key : {"charset", "encoding"}) {
+        for (size_t at = 0; at < head.size(); ++at) {
+            if (strncasecmp(head.c_str() + at, key, strlen(key)) != 0)
+                continue;
+            size_t p = at + strlen(key);
+            while (p < head.size() && (isspace(static_cast<unsigned char>(head[p])) || head[p] == '=' || head[p] == '"' || head[p] == '\''))
+                ++p;
+            size_t end = p;
+            while (end < head.size() && (isalnum(static_cast<unsigned char>(head[end])) || head[end] == '-' || head[end] == '_' || head[end] == ':'))
+                ++end;
+            if (end > p && head.find('=', at) < p)
+                return head.substr(p, end - p);
+        }
+    }
+    return "";
+}
+
 } // namespace
 
 std::string NormalisedHtml(const std::string& bytes)
 {
-    if (bytes.size() > INT_MAX)
-        return "";
-    htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "book.html", nullptr,
-                                   HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-    if (!doc)
-        return "";
-    xmlFree(const_cast<xmlChar*>(doc->encoding));
-    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
-    xmlChar* out = nullptr;
-    int size = 0;
-    htmlDocDumpMemoryFormat(doc, &out, &size, 0);
-    std::string html = out ? std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(size)) : "";
-    xmlFree(out);
-    xmlFreeDoc(doc);
-    return html;
+    std::string html, encoding;
+    const std::string declared = DeclaredCharset(bytes.substr(0, 4096));
+    const bool unicodeMark = bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0
+                             || bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (unicodeMark || declared.empty() || strncasecmp(declared.c_str(), "utf", 3) == 0
+        || !textbook::ConvertToUtf8(bytes, declared.c_str(), html))
+        textbook::ToUtf8(bytes, html, encoding);
+    return markuptags::LowerCaseNames(markuptags::DeclareUtf8(html));
 }
 
 mobibook::Status Decode(const std::string& bytes, const std::string& path, mobibook::Book& book, std::string& reason)
 {
-    const std::string html = NormalisedHtml(bytes);
-    if (html.find("<body") == std::string::npos) {
-        reason = "the HTML file holds no body";
+    std::string html = NormalisedHtml(bytes);
+    if (html.find_first_not_of(" \t\r\n") == std::string::npos) {
+        reason = "the book holds no text";
         return mobibook::Status::Empty;
     }
+    if (html.find("<body") == std::string::npos) // a fragment: the body of a document of ours
+        html = bookmarkup::Document("", html);
     const std::string folder = RealFolder(path);
     size_t total = 0;
     bookfiles::BookFiles files(book, [&](const std::string& name, std::string& data) {
@@ -94,8 +112,9 @@ mobibook::Status Decode(const std::string& bytes, const std::string& path, mobib
     const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     files.AddChapters({{name, html}});
     const size_t titleAt = html.find("<title>");
-    if (titleAt != std::string::npos)
-        book.title = html.substr(titleAt + 7, html.find("</title>", titleAt) - titleAt - 7);
+    const size_t titleEnd = titleAt == std::string::npos ? titleAt : html.find("</title>", titleAt);
+    if (titleEnd != std::string::npos)
+        book.title = html.substr(titleAt + 7, titleEnd - titleAt - 7);
     return mobibook::Status::Ok;
 }
 

@@ -12,7 +12,9 @@ namespace htmlbook {
 mobibook::Status Decode(const std::string& bytes, const std::string& path, mobibook::Book& book, std::string& reason);
 
 // The markup as UTF-8 HTML with lower-case names, whatever character set the file was written
-// in (a <meta> charset, or Windows-1252 text that is not UTF-8).
+// in: the one its <meta> or XML declaration names, else UTF-8 (or UTF-16 with a byte order
+// mark), else a legacy encoding guessed as for text files. The markup itself is kept as written
+// (as for Mobipocket 6 books): no parser's limits cut it short, and the passes bound its nesting.
 std::string NormalisedHtml(const std::string& bytes);
 
 } // namespace htmlbook

@@ -274,9 +274,14 @@ Status Decode(const std::string& bytes, mobibook::Book& book, std::string& reaso
         reason = "the OpenDocument text is protected by a password";
         return Status::Protected;
     }
-    bookxml::Doc doc = bookxml::Parse(content);
+    bool tooDeep = false;
+    bookxml::Doc doc = bookxml::Parse(content, &tooDeep);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     xmlNode* text = bookxml::Child(bookxml::Child(root, "body"), "text");
+    if (tooDeep) {
+        reason = "the book's markup is nested too deeply to read";
+        return Status::Damaged;
+    }
     if (!text) {
         reason = "the OpenDocument text is damaged (no text body)";
         return Status::Damaged;

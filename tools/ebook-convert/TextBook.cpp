@@ -11,7 +11,9 @@ namespace textbook {
 
 namespace {
 
-bool Convert(const std::string& bytes, const char* from, std::string& out)
+} // namespace
+
+bool ConvertToUtf8(const std::string& bytes, const char* from, std::string& out)
 {
     iconv_t cd = iconv_open("UTF-8", from);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -28,6 +30,8 @@ bool Convert(const std::string& bytes, const char* from, std::string& out)
     out.resize(out.size() - outLeft);
     return true;
 }
+
+namespace {
 
 bool IsUtf8(const std::string& s)
 {
@@ -111,7 +115,7 @@ bool ToUtf8(const std::string& bytes, std::string& text, std::string& encoding)
 {
     if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
         encoding = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
-        return Convert(bytes.substr(2), encoding.c_str(), text);
+        return ConvertToUtf8(bytes.substr(2), encoding.c_str(), text);
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && IsUtf8(bytes.substr(3))) {
         encoding = "UTF-8";
@@ -125,7 +129,8 @@ bool ToUtf8(const std::string& bytes, std::string& text, std::string& encoding)
     }
     encoding = GuessLegacyEncoding(bytes);
     // windows-1252 leaves five bytes undefined; read those as Latin-1 control characters.
-    return Convert(bytes, encoding.c_str(), text) || (encoding = "ISO-8859-1", Convert(bytes, "ISO-8859-1", text));
+    return ConvertToUtf8(bytes, encoding.c_str(), text)
+           || (encoding = "ISO-8859-1", ConvertToUtf8(bytes, "ISO-8859-1", text));
 }
 
 std::string TextBody(const std::string& text)

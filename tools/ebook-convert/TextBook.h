@@ -14,6 +14,10 @@ namespace textbook {
 // "windows-1252", ...); false when it cannot be read in any.
 bool ToUtf8(const std::string& bytes, std::string& text, std::string& encoding);
 
+// `bytes` in the encoding `from` (an iconv name) converted to UTF-8; false when iconv does not
+// know the encoding or the bytes are not valid in it.
+bool ConvertToUtf8(const std::string& bytes, const char* from, std::string& out);
+
 // The legacy 8-bit encoding `bytes` (not UTF-8) are most likely written in.
 std::string GuessLegacyEncoding(const std::string& bytes);
 
