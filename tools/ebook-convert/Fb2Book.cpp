@@ -262,7 +262,7 @@ Status Decode(const std::string& bytes, mobibook::Book& book, std::string& reaso
     bool hasText = false;
     for (xmlNode* body : bookxml::Children(root, "body"))
         hasText = hasText || bookxml::Text(body).find_first_not_of(" \t\r\n") != std::string::npos;
-    if (!hasText) {
+    if (!hasText || book.chapters.empty()) { // text only outside the elements that are shown
         reason = "the book holds no text";
         return Status::Empty;
     }
