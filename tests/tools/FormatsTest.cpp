@@ -254,6 +254,16 @@ QByteArray DrmEpub()
     return ZipOf(members);
 }
 
+// An OLE compound file (old Office files, and Office Open XML documents locked by a password)
+// whose directory names the stream `stream` (UTF-16LE, as the format writes it).
+QByteArray OleFile(const char* stream)
+{
+    QByteArray bytes = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1000, '\0');
+    for (const char* c = stream; *c; ++c)
+        bytes += QByteArray(1, *c) + QByteArray(1, '\0');
+    return bytes + QByteArray(600, '\0');
+}
+
 QByteArray Half(QByteArray bytes)
 {
     return bytes.left(bytes.size() / 2);
@@ -268,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"png_named_epub", "harbour.epub", [] { return Picture(20, 20, "PNG"); }, 3, "is a PNG picture, not an e-book"},
         ContentCase{"jpeg_named_mobi", "harbour.mobi", [] { return Picture(20, 20, "JPG"); }, 3, "is a JPEG picture"},
         ContentCase{"rtf", "letter.rtf", [] { return QByteArray("{\\rtf1\\ansi Hello}"); }, 3, "RTF document, which is not read"},
-        ContentCase{"doc", "letter.doc", [] { return QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0'); },
-                    3, "binary Word document"},
+        ContentCase{"doc", "letter.doc", [] { return OleFile("WordDocument"); }, 3, "binary Word document"},
+        ContentCase{"locked_docx", "letter.docx", [] { return OleFile("EncryptedPackage"); }, 4, "protected by a password"},
+        ContentCase{"xls_named_doc", "sheet.doc", [] { return OleFile("Workbook"); }, 3, "is an Office file"},
         ContentCase{"drm_epub", "locked.epub", DrmEpub, 4, "DRM"},
         ContentCase{"cut_epub", "cut.epub", [] { return Half(EpubBook()); }, 3, "damaged"},
         ContentCase{"cut_docx", "cut.docx", [] { return Half(DocxBook()); }, 3, "damaged"},

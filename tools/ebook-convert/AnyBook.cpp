@@ -64,6 +64,14 @@ mobibook::Status DecodeFile(int fd, size_t size, const std::string& path, bookfo
     bookformat::Detected detected{format, ""};
     if (format == bookformat::Format::Epub) // any ZIP archive: its members tell
         detected = bookformat::DetectZip(bytes);
+    if (format == bookformat::Format::Office) {
+        bool locked = false;
+        detected = {bookformat::Format::Refused, bookformat::DescribeOffice(bytes, locked)};
+        if (locked) {
+            reason = "the document is protected by a password: " + path;
+            return mobibook::Status::Protected;
+        }
+    }
     if (detected.format == bookformat::Format::Refused) {
         reason = bookformat::Refusal(detected, path);
         return mobibook::Status::NotMobi;

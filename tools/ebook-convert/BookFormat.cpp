@@ -60,8 +60,6 @@ const char* OtherType(const std::string& head)
 {
     if (StartsWith(head, "{\\rtf"))
         return "an RTF document";
-    if (StartsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return "an old binary Word document (.doc)";
     if (StartsWith(head, "%!PS"))
         return "a PostScript file";
     if (StartsWith(head, "\x1F\x8B"))
@@ -126,6 +124,8 @@ Detected Detect(const std::string& head, const std::string& path)
         return {Format::Epub, ""}; // refined by DetectZip
     if (IsOtherArchive(head))
         return {Format::Comic, ""};
+    if (StartsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return {Format::Office, ""}; // its streams tell
     if (const char* type = PictureType(head))
         return {Format::Refused, type};
     if (const char* type = OtherType(head))
@@ -172,6 +172,23 @@ Detected DetectZip(const std::string& bytes)
         if (IsPictureName(name))
             return {Format::Comic, ""};
     return {Format::Refused, "a ZIP archive that holds no e-book"};
+}
+
+std::string DescribeOffice(const std::string& bytes, bool& locked)
+{
+    // Stream names are UTF-16LE in the compound file's directory.
+    auto holds = [&](const char* name) {
+        std::string wide;
+        for (const char* c = name; *c; ++c)
+            wide += std::string(1, *c) + '\0';
+        return bytes.find(wide) != std::string::npos;
+    };
+    locked = holds("EncryptedPackage");
+    if (locked)
+        return "a password-protected Office document";
+    if (holds("WordDocument"))
+        return "an old binary Word document (.doc)";
+    return "an Office file (a spreadsheet, a presentation or another old binary file)";
 }
 
 std::string Refusal(const Detected& detected, const std::string& path)

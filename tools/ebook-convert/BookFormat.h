@@ -18,6 +18,7 @@ enum class Format {
     Pdf,
     Docx,
     Odt,
+    Office,  // an OLE compound file: an old Word, Excel or PowerPoint file, or a locked DOCX
     Refused, // something else: `what` names it
 };
 
@@ -37,6 +38,10 @@ Detected Detect(const std::string& head, const std::string& path);
 
 // The kind of book a ZIP archive holds, from its member names (and its "mimetype" member).
 Detected DetectZip(const std::string& bytes);
+
+// What an OLE compound file holds, from the names of its streams: a password-protected Office
+// Open XML document (`locked` set), an old binary Word document, or another Office file.
+std::string DescribeOffice(const std::string& bytes, bool& locked);
 
 // True for an archive format that libarchive reads (RAR, 7z): a comic when it holds pictures.
 bool IsOtherArchive(const std::string& head);
