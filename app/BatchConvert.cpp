@@ -2,6 +2,7 @@
 
 #include "convert/ConversionRun.h"
 #include "filelist/AddFolder.h"
+#include "filelist/BookExtensions.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-const QStringList BookExtensions{QStringLiteral(".mobi"), QStringLiteral(".azw3"), QStringLiteral(".azw"),
-                                 QStringLiteral(".prc")};
-
 // Whether a stream still takes output: once a reader has gone (EPIPE), nothing more is written to it.
 bool stdoutOpen = true;
 bool stderrOpen = true;
@@ -39,10 +37,9 @@ void Print(std::FILE* to, const QString& text)
         open = errno != EPIPE;
 }
 
-bool IsBook(const QString& path)
+bool IsBook(const QString& path, const QStringList& extensions)
 {
-    return std::any_of(BookExtensions.cbegin(), BookExtensions.cend(),
-                       [&](const QString& e) { return path.endsWith(e, Qt::CaseInsensitive); });
+    return HasBookExtension(path, extensions.isEmpty() ? BookExtensions() : extensions);
 }
 
 bool IsValidUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
@@ -139,7 +136,7 @@ private:
 
 // What a scanned folder holds that the scan cannot name: the folder itself when it cannot be
 // read, and books and folders whose names are not valid UTF-8.
-void ReportUnscanned(const QString& folder, QStringList& skipped)
+void ReportUnscanned(const QString& folder, const QStringList& extensions, QStringList& skipped)
 {
     const QByteArray path = QFile::encodeName(folder);
     DIR* dir = ::opendir(path.constData());
@@ -157,7 +154,7 @@ void ReportUnscanned(const QString& folder, QStringList& skipped)
             continue;
         if (S_ISDIR(st.st_mode))
             skipped.append(NameForLine(full) + QStringLiteral(" - the folder's name is not valid UTF-8; not scanned"));
-        else if (IsBook(QString::fromUtf8(name)))
+        else if (IsBook(QString::fromUtf8(name), extensions))
             skipped.append(NameForLine(full) + QStringLiteral(" - the name is not valid UTF-8"));
     }
     ::closedir(dir);
@@ -201,7 +198,7 @@ QString NameForLine(const QByteArray& name)
     return QString::fromUtf8(out);
 }
 
-BatchItems BatchBooks(const QStringList& paths)
+BatchItems BatchBooks(const QStringList& paths, const QStringList& extensions)
 {
     StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchBooks"));
     BatchItems items;
@@ -223,9 +220,9 @@ BatchItems BatchBooks(const QStringList& paths)
             QStringList FolderScanList{FolderWithSeparator(path)};
             r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true); });
             for (const QString& folder : std::as_const(FolderScanList))
-                ReportUnscanned(folder, items.Skipped);
+                ReportUnscanned(folder, extensions, items.Skipped);
             ForEachFolderFile(FolderScanList, QStringLiteral("*"), r, 102, [&](const QString& file) {
-                if (IsBook(file))
+                if (IsBook(file, extensions))
                     add(file);
             });
         } else if (!S_ISREG(st.st_mode)) {
@@ -250,14 +247,16 @@ int BatchConvert(const BatchOptions& options, const QStringList& paths)
     // and the run folder is still removed.
     std::signal(SIGPIPE, SIG_IGN);
 
-    BatchItems items = BatchBooks(paths);
+    BatchItems items = BatchBooks(paths, options.Extensions);
     for (const QByteArray& name : options.UnusableNames)
         items.Skipped.prepend(NameForLine(name) + QStringLiteral(" - the name is not valid UTF-8"));
     for (const QString& skipped : std::as_const(items.Skipped))
         Print(stdout, QStringLiteral("FAILED ") + skipped + QLatin1Char('\n'));
     if (items.Books.isEmpty()) {
         if (items.Skipped.isEmpty())
-            Print(stderr, QStringLiteral("brindlework: no books (.mobi, .azw3, .azw, .prc) were found\n"));
+            Print(stderr, QStringLiteral("brindlework: no books (%1) were found\n")
+                              .arg((options.Extensions.isEmpty() ? BookExtensions() : options.Extensions)
+                                       .join(QStringLiteral(", "))));
         return 1;
     }
     RunDestination destination;

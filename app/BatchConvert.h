@@ -14,6 +14,7 @@ struct BatchOptions {
     bool Beside = false;
     bool FolderPerBook = false;
     bool Cbz = false;
+    QStringList Extensions; // --ext: the extensions a folder scan takes; empty for every book format
     std::optional<int> Dpi;
     std::optional<int> Quality;
     // FILE or FOLDER arguments whose names are not valid UTF-8, as given: each is named as not
@@ -29,11 +30,12 @@ struct BatchItems {
 };
 
 // The books `paths` name: a file as it is; in a folder and every folder below it (scanned as "Add
-// All" scans), the files of the MOBI family (.mobi, .azw3, .azw, .prc, in any letter case). Each
-// book once, in the order found. A path that is missing, not a regular file or folder, or cannot
+// All" scans), the files with one of `extensions` (in any letter case; every book format the
+// converter reads when empty, see filelist/BookExtensions.h). Each book once, in the order found.
+// A path that is missing, not a regular file or folder, or cannot
 // be read, a folder of the tree that cannot be read, and a book or folder whose name is not valid
 // UTF-8 inside the tree, are Skipped.
-BatchItems BatchBooks(const QStringList& paths);
+BatchItems BatchBooks(const QStringList& paths, const QStringList& extensions = {});
 
 // A name as one line shows it: a backslash doubled, a control character as \n, \t, \r or \xNN,
 // and each byte that is not part of valid UTF-8 as \xNN, so that a name never splits its line.

@@ -2,6 +2,7 @@
 
 #include "filelist/DragDrop.h"
 #include "convert/ImageOptions.h"
+#include "filelist/BookExtensions.h"
 
 #include <QDir>
 
@@ -85,6 +86,17 @@ const Option options[] = {
          BatchOnly(command, "--cbz");
          command.Batch.Cbz = true;
      }},
+    {nullptr, "--ext", "LIST", "scan folders only for these extensions (epub,mobi,...)",
+     [](ParsedCommandLine& command, const QString& value) {
+         BatchOnly(command, "--ext");
+         QString unknown;
+         if (const std::optional<QStringList> list = ParseExtensionList(value, &unknown))
+             command.Batch.Extensions = *list;
+         else
+             command.Refusal = unknown.isEmpty() ? QStringLiteral("--ext needs a list of extensions, such as epub,mobi")
+                                                 : QStringLiteral("--ext: '%1' is not a book format that is read (%2)")
+                                                       .arg(unknown, BookExtensions().join(QLatin1Char(' ')));
+     }},
 };
 
 const Option* FindOption(const QString& name)
@@ -111,12 +123,13 @@ QString Usage()
     QString text = QStringLiteral(
         "Usage: brindlework [OPTION]... [FILE|FOLDER]...\n"
         "  or:  brindlework --convert [--to DIR | --beside] [--folder-per-book] [--dpi N] [--quality N]\n"
-        "                   [--cbz] FILE|FOLDER...\n"
-        "Turn MOBI e-books into numbered JPG page images.\n\n"
+        "                   [--cbz] [--ext LIST] FILE|FOLDER...\n"
+        "Turn e-books into numbered JPG page images.\n\n"
         "Each FILE is listed, and every file in each FOLDER and the folders below it,\n"
         "as if it had been dropped on the window.\n\n"
-        "With --convert no window opens: each FILE, and every .mobi, .azw3, .azw and .prc\n"
-        "file in each FOLDER and the folders below it, is converted into the current folder\n"
+        "With --convert no window opens: each FILE, and every book (.mobi, .azw3, .epub, .fb2,\n"
+        ".txt, .docx, .odt, .cbz, .pdf, ...; --ext narrows the list) in each FOLDER and the\n"
+        "folders below it, is converted into the current folder\n"
         "(or DIR), one line per book on standard output. Exit status: 0 when every book was\n"
         "converted, 1 when some were not, 2 for a wrong command line.\n\nOptions:\n");
     for (const Option& o : options) {

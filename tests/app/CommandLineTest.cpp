@@ -136,3 +136,21 @@ TEST(BatchCommandLine, WrongCommandLinesEndWithTwo)
         EXPECT_EQ(Parse(args).ExitStatus, 2);
     }
 }
+
+TEST(BatchCommandLine, ExtNarrowsTheFolderScanToBookFormats)
+{
+    EXPECT_TRUE(Parse({"--convert", "a"}).Batch.Extensions.isEmpty()); // every book format
+    const ParsedCommandLine command = Parse({"--convert", "--ext", " epub,.MOBI,fb2.zip,epub ", "a"});
+    EXPECT_EQ(command.ExitStatus, std::nullopt);
+    EXPECT_EQ(command.Batch.Extensions, QStringList({".epub", ".mobi", ".fb2.zip"}));
+    const std::vector<std::vector<const char*>> wrong = {
+        {"--convert", "--ext", "exe", "a"}, // not a book format that is read
+        {"--convert", "--ext", ",", "a"},   // nothing named
+        {"--convert", "--ext=", "a"},
+        {"--ext", "epub", "a"},             // without --convert
+    };
+    for (const auto& args : wrong) {
+        SCOPED_TRACE(args[2]);
+        EXPECT_EQ(Parse(args).ExitStatus, 2);
+    }
+}

@@ -40,7 +40,7 @@ protected:
     {
         book = books.MakeFolder(QStringLiteral("shelf/inner")) + QStringLiteral("/Gull Point Light.MOBI");
         ASSERT_TRUE(QFile::copy(sample, book));
-        books.WriteFile(QStringLiteral("shelf/notes.txt"));
+        books.WriteFile(QStringLiteral("shelf/cover.jpg")); // no book format
         QDir().mkpath(work.Path());
     }
 
@@ -401,6 +401,21 @@ TEST_F(BatchConvert, OnATerminalTheStatusLineIsClearedWhenCtrlCEndsTheRun)
     QByteArray shown = drawn();
     shown = shown.left(shown.lastIndexOf("\nScript done"));
     EXPECT_TRUE(shown.endsWith("\r\033[K")) << "the status line was left: " << shown.right(60).toStdString();
+}
+
+TEST_F(BatchConvert, FolderScanTakesEveryBookFormatUnlessExtNarrowsIt)
+{
+    const QString text = books.WriteFile(QStringLiteral("shelf/Harbour Log.TXT"),
+                                          "The harbour master wrote the tides down each morning.\n");
+    const Result all = Run({books / QStringLiteral("shelf")}, out.Path());
+    ASSERT_EQ(all.status, 0) << all.err.toStdString();
+    EXPECT_EQ(OkPages(all, text), 1) << all.out.toStdString();
+    EXPECT_GT(OkPages(all, book), 1);
+    const Result narrowed = Run({QStringLiteral("--ext"), QStringLiteral("mobi,azw3"), books / QStringLiteral("shelf")},
+                                out.Path());
+    ASSERT_EQ(narrowed.status, 0) << narrowed.err.toStdString();
+    EXPECT_EQ(narrowed.out.count(QLatin1Char('\n')), 1);
+    EXPECT_GT(OkPages(narrowed, book), 1);
 }
 
 TEST_F(BatchConvert, BooklessFolders)

@@ -183,8 +183,8 @@ TEST_P(RejectedInput, GivesOneLineOfReasonAndNoPdf)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RejectedInput,
                          ::testing::Values(RejectCase{"truncated", Truncated, "damaged"},
-                                           RejectCase{"text_named_mobi", PlainText, "not a MOBI e-book"},
-                                           RejectCase{"empty", Nothing, "not a MOBI e-book"},
+                                           RejectCase{"text_named_mobi", PlainText, "is not an e-book"},
+                                           RejectCase{"empty", Nothing, "is not an e-book"},
                                            RejectCase{"header_only", HeaderOnly, "damaged"},
                                            RejectCase{"protected", ProtectedBook, "DRM"},
                                            RejectCase{"missing", nullptr, "cannot open"}),

@@ -255,10 +255,9 @@ TEST(DeepNesting, ImpliedEndTagsDoNotCountAsNesting)
     EXPECT_EQ(nestinglimit::Flatten(markup), markup);
 }
 
-TEST(DeepNesting, ADocumentLaidOutAsItIsGivesAReasonInsteadOfACrash)
+TEST(DeepNesting, AnHtmlFileIsFlattenedAsABookChapterIs)
 {
-    // XHTML opened by the layout itself is not flattened: the stack runs out, and the converter
-    // says so in one line.
+    // An HTML file goes through the same passes as a book's chapters: converted whole, in order.
     TestFolder folder;
     const QString input = folder.WriteFile(
         QStringLiteral("deep.html"),
@@ -266,9 +265,8 @@ TEST(DeepNesting, ADocumentLaidOutAsItIsGivesAReasonInsteadOfACrash)
     const QString pdf = folder / QStringLiteral("deep.pdf");
     const ToolResult r = RunTool(Converter, {input, pdf});
     EXPECT_FALSE(r.crashed);
-    EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.err, QByteArray("ebook-convert: the book's markup is nested too deeply to lay out\n"));
-    EXPECT_EQ(FilesIn(folder.Path(), QStringLiteral("*")), QStringList{QStringLiteral("deep.html")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(LettersOnly(PdfText(pdf)).contains(LettersOnly(QStringLiteral("Start of the book. Deep text here. End of the book."))));
 }
 
 // ---- Tables -----------------------------------------------------------------------------

@@ -211,7 +211,7 @@ TEST(WholeBook, RefusesAHugeFileThatIsNoBookByItsHeader)
     const ToolResult r = RunTool(Converter, {input, folder / QStringLiteral("disk.pdf")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err.count('\n'), 1);
-    EXPECT_TRUE(r.err.contains("not a MOBI e-book")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("is not an e-book")) << r.err.constData();
 }
 
 TEST(PageRenderer, DrawsAPageOfMoreThan100MegapixelsSmallerAndSaysSo)

@@ -1,14 +1,17 @@
 // ebook-convert INPUT OUTPUT.pdf
 //
-// Converts a Mobipocket book (MOBI 6, KF8 or joint file; .mobi, .azw3, .prc) into a PDF whose
-// pages suit page images read on a screen. Books that MuPDF reads itself (EPUB, FB2, XHTML,
-// CBZ, PDF) are laid out the same way. Exit status 0 only when OUTPUT.pdf was written; otherwise
-// one line on standard error says why, the status is non-zero and no PDF (not even a partial
+// Converts an e-book (Mobipocket MOBI 6, KF8 or joint file; EPUB, FB2, HTML, text, DOCX, ODT,
+// comic archives) into a PDF whose pages suit page images read on a screen; a PDF is passed
+// through as it is. The format is told by the file's content. Exit status 0 only when
+// OUTPUT.pdf was written; otherwise one line on standard error says why, the status is non-zero and no PDF (not even a partial
 // one) is left behind.
 
+#include "AnyBook.h"
+#include "BookFormat.h"
 #include "BookLayout.h"
 #include "MarkupPasses.h"
 #include "MobiBook.h"
+#include "PdfPassThrough.h"
 #include "StackGuard.h"
 
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,12 +89,18 @@ bool OpenInput(const char* path, InputFile& file, std::string& reason)
     return true;
 }
 
-// True when the file starts like a Mobipocket or PalmDOC database.
-bool HasMobiHeader(const InputFile& file)
+// The first bytes of the file, which tell its format.
+std::string ReadHead(const InputFile& file)
 {
-    unsigned char header[78];
-    return pread(file.fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)
-           && mobibook::LooksLikeMobi(header, sizeof header);
+    std::string head(bookformat::HeadSize, '\0');
+    const ssize_t n = pread(file.fd, head.data(), head.size(), 0);
+    head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return head;
+}
+
+int ExitFor(mobibook::Status status)
+{
+    return status == mobibook::Status::Protected ? ExitProtected : ExitInput;
 }
 
 // The whole file, mapped read-only: pages are read as the decoder touches them.
@@ -108,14 +118,6 @@ bool EndsWithNoCase(const std::string& s, const char* suffix)
 {
     const size_t n = strlen(suffix);
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
-}
-
-bool IsPassThroughFormat(const std::string& path)
-{
-    for (const char* ext : {".epub", ".fb2", ".xhtml", ".html", ".htm", ".cbz", ".pdf"})
-        if (EndsWithNoCase(path, ext))
-            return true;
-    return false;
 }
 
 // A fresh temporary file beside `output`, so that the final rename stays on one file system.
@@ -157,19 +159,29 @@ int main(int argc, char** argv)
         Fail(ExitInput, reason);
 
     mobibook::Book book;
-    const bool isMobi = HasMobiHeader(file);
-    if (isMobi) {
+    const bookformat::Detected detected = bookformat::Detect(ReadHead(file), input);
+    const bool isPdf = detected.format == bookformat::Format::Pdf;
+    if (detected.format == bookformat::Format::Refused)
+        Fail(ExitInput, bookformat::Refusal(detected, input));
+    if (detected.format == bookformat::Format::Mobi) {
         const unsigned char* data = MapInput(file, input.c_str(), reason);
         if (!data)
             Fail(ExitInput, reason);
         const mobibook::Status status = mobibook::Decode(data, file.size, book, reason);
         munmap(const_cast<unsigned char*>(data), file.size);
         if (status != mobibook::Status::Ok)
-            Fail(status == mobibook::Status::Protected ? ExitProtected : ExitInput, reason);
+            Fail(ExitFor(status), reason);
+    } else if (!isPdf) {
+        std::vector<std::string> warnings;
+        const mobibook::Status status = anybook::DecodeFile(file.fd, file.size, input, detected.format, book, reason, warnings);
+        for (const std::string& warning : warnings)
+            fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
+        if (status != mobibook::Status::Ok)
+            Fail(ExitFor(status), reason);
+    }
+    if (!isPdf) {
         for (const std::string& warning : markuppasses::PrepareBook(book))
             fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
-    } else if (!IsPassThroughFormat(input)) {
-        Fail(ExitInput, "not a MOBI e-book: " + input);
     }
 
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
@@ -179,13 +191,18 @@ int main(int argc, char** argv)
     MakeTempPath(output);
     stackguard::ExitOnStackOverflow(RemoveTemp, "the book's markup is nested too deeply to lay out");
 
-    std::vector<std::string> warnings;
-    const bool written = isMobi ? booklayout::WriteBookPdf(book, g_tempPath, reason, warnings)
-                                : booklayout::WriteDocumentPdf(input, g_tempPath, reason);
-    for (const std::string& warning : warnings)
-        fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
-    if (!written)
-        Fail(ExitInput, reason);
+    if (isPdf) {
+        const mobibook::Status status = pdfpassthrough::Copy(input, g_tempPath, reason);
+        if (status != mobibook::Status::Ok)
+            Fail(status == mobibook::Status::Unsupported ? ExitOutput : ExitFor(status), reason);
+    } else {
+        std::vector<std::string> warnings;
+        const bool written = booklayout::WriteBookPdf(book, g_tempPath, reason, warnings);
+        for (const std::string& warning : warnings)
+            fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
+        if (!written)
+            Fail(ExitInput, reason);
+    }
     if (rename(g_tempPath, output.c_str()) != 0)
         Fail(ExitOutput, "cannot write " + output + ": " + strerror(errno));
     g_tempPath[0] = '\0';
