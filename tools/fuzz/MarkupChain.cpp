@@ -15,7 +15,8 @@ bool Run(const uint8_t* data, size_t size, std::string& reason)
     book.others.push_back({"flow00001.css", "text/css",
                            "@import url(flow00001.css);\np { white-space: nowrap; border: 1px groove; background: red }"});
     markuppasses::PrepareBook(book);
-    return booklayout::WriteBookPdf(book, "/dev/null", reason);
+    std::vector<std::string> warnings;
+    return booklayout::WriteBookPdf(book, "/dev/null", reason, warnings);
 }
 
 } // namespace markupchain
