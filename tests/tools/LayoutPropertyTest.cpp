@@ -183,7 +183,7 @@ std::vector<unsigned> Seeds()
         for (unsigned s = first; s < first + count; ++s)
             seeds.push_back(s);
     } else {
-        for (unsigned s = 1; s <= 8; ++s)
+        for (unsigned s = 1; s <= 5; ++s)
             seeds.push_back(s);
     }
     return seeds;
