@@ -49,7 +49,7 @@ QByteArray ProtectedBook()
     return bytes;
 }
 
-QByteArray BlankPdf(int pages, int side)
+QByteArray PdfOf(const QList<PdfPage>& pages)
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -59,12 +59,17 @@ QByteArray BlankPdf(int pages, int side)
     };
     object("<< /Type /Catalog /Pages 2 0 R >>");
     QByteArray kids;
-    for (int i = 0; i < pages; ++i)
-        kids += QByteArray::number(i + 3) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    for (int i = 0; i < pages; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(side) + " " + QByteArray::number(side)
-               + "] >>");
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QByteArray side = QByteArray::number(pages[i].side);
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side + "] /Resources << /Font << /F1 3 0 R >> >> /Contents "
+               + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        object("<< /Length " + QByteArray::number(pages[i].content.size()) + " >>\nstream\n" + pages[i].content
+               + "\nendstream");
+    }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
@@ -72,6 +77,11 @@ QByteArray BlankPdf(int pages, int side)
     pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
            + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+QByteArray BlankPdf(int pages, int side)
+{
+    return PdfOf(QList<PdfPage>(pages, PdfPage{side, QByteArray()}));
 }
 
 QByteArray PalmDocText(const QByteArray& text)

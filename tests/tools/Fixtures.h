@@ -4,6 +4,7 @@
 #include "MobiWriter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The bytes of the book our MOBI writer makes of `source`.
@@ -18,6 +19,15 @@ QByteArray ProtectedBook();
 
 // A PalmDOC text book (type TEXtREAd, no Mobipocket header) holding `text`, uncompressed.
 QByteArray PalmDocText(const QByteArray& text);
+
+// One page of a PDF written by the tests: its side in points and its content stream.
+struct PdfPage {
+    int side;
+    QByteArray content;
+};
+
+// A PDF of `pages`, each square, with Helvetica as font F1 on every page.
+QByteArray PdfOf(const QList<PdfPage>& pages);
 
 // A PDF of `pages` empty pages, `side` points square (72: one inch).
 QByteArray BlankPdf(int pages, int side = 72);
