@@ -148,9 +148,12 @@ PageScale ScaleFor(fz_rect bounds, int dpi)
     const double asked = PagePixels(bounds, dpi / 72.0);
     if (asked <= MaxPagePixels)
         return {static_cast<float>(dpi / 72.0), dpi};
+    // A first guess from the square root, then to the largest that fits.
     int reduced = static_cast<int>(dpi * std::sqrt(MaxPagePixels / asked));
     while (reduced >= 1 && PagePixels(bounds, reduced / 72.0) > MaxPagePixels)
         --reduced;
+    while (reduced + 1 < dpi && PagePixels(bounds, (reduced + 1) / 72.0) <= MaxPagePixels)
+        ++reduced;
     if (reduced >= 1)
         return {static_cast<float>(reduced / 72.0), reduced};
     const double area = (bounds.x1 - bounds.x0) * (bounds.y1 - bounds.y0);
@@ -203,9 +206,11 @@ void Work(Shared& shared, Reader& reader)
             shared.Fail("cannot render page " + number + ": " + error);
             break;
         }
-        if (scale.dpi != options.dpi)
-            fprintf(stderr, "pdf2jpg: page %d is too large for %d dpi; drawn at %d dpi (%d x %d pixels)\n", page + 1,
-                    options.dpi, scale.dpi, pixels.width, pixels.height);
+        if (scale.dpi != options.dpi) {
+            const std::string lower = scale.dpi > 0 ? std::to_string(scale.dpi) : std::string("less than 1");
+            fprintf(stderr, "pdf2jpg: page %d is too large for %d dpi; drawn at %s dpi (%d x %d pixels)\n", page + 1,
+                    options.dpi, lower.c_str(), pixels.width, pixels.height);
+        }
         if (WasRepaired(ctx, reader.doc)) {
             shared.Fail(std::string(options.input) + " is damaged");
             break;
