@@ -4,6 +4,7 @@
 #
 #   renderer    pdf2jpg's processor time   / (drawing alone + encoding alone)        goal <= 1.15
 #               pdf2jpg's wall time        / its own processor time (2 processors)   goal <= 0.55
+#               and, with perf, its busiest thread's run time / all its threads' run time
 #   converter   ebook-convert's processor time / the layout alone (no markup passes)
 #   whole book  brindlework --convert, wall / (converter + (drawing + encoding) / 2) goal <= 1.15
 #   batch       --jobs 2 / --jobs 1 on 20 small books, wall                        goal <= 1/1.7
@@ -80,6 +81,16 @@ echo
 row "figure" "ours" "floor" "ratio" "goal"
 row "renderer, processor: pdf2jpg / (draw + encode)" "$render_cpu" "$floor_render" "$(ratio "$render_cpu" "$floor_render")" "<= 1.15 (draw $draw, encode $encode)"
 row "renderer, wall / processor on 2 processors" "$render_wall" "$render_cpu" "$(ratio "$render_wall" "$render_cpu")" "<= 0.55"
+# On a busy machine the wall clock says little; the run time of pdf2jpg's busiest thread over
+# all its threads' run time (from the scheduler, once) is what the wall time would be on two
+# processors of its own.
+if command -v perf >/dev/null && rm -rf "$scratch/pages" && mkdir "$scratch/pages" &&
+    perf sched record -o "$scratch/sched.data" "$renderer" -r 150 -q 85 "$pdf" "$scratch/pages/page" >/dev/null 2>&1; then
+    busiest=$(perf sched timehist -s -i "$scratch/sched.data" 2>/dev/null | awk '$1 ~ /^pdf2jpg\[/ { s += $4; if ($4 > m) m = $4 }
+        END { if (s > 0) printf "%.3f %.3f", m / 1000, s / 1000 }')
+    row "renderer, busiest thread / all its threads" "${busiest% *}" "${busiest#* }" \
+        "$(ratio "${busiest% *}" "${busiest#* }")" "<= 0.55 (run time by perf sched: the wall time on 2 free processors)"
+fi
 row "converter, processor: ours / layout alone" "$convert_cpu" "$layout_cpu" "$(ratio "$convert_cpu" "$layout_cpu")" "passes cheap next to the layout"
 row "whole book, wall: --convert / floor" "$whole_wall" "$floor_whole" "$(ratio "$whole_wall" "$floor_whole")" "<= 1.15 (floor: converter + (draw + encode) / 2)"
 
