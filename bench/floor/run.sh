@@ -84,9 +84,13 @@ row "renderer, wall / processor on 2 processors" "$render_wall" "$render_cpu" "$
 # On a busy machine the wall clock says little; the run time of pdf2jpg's busiest thread over
 # all its threads' run time (from the scheduler, once) is what the wall time would be on two
 # processors of its own.
+# The scheduler is recorded for the whole machine, so only the threads of this run's process
+# (its id written by the shell that becomes it) are counted.
 if command -v perf >/dev/null && rm -rf "$scratch/pages" && mkdir "$scratch/pages" &&
-    perf sched record -o "$scratch/sched.data" "$renderer" -r 150 -q 85 "$pdf" "$scratch/pages/page" >/dev/null 2>&1; then
-    busiest=$(perf sched timehist -s -i "$scratch/sched.data" 2>/dev/null | awk '$1 ~ /^pdf2jpg\[/ { s += $4; if ($4 > m) m = $4 }
+    perf sched record -o "$scratch/sched.data" sh -c 'echo $$ >"$0"; exec "$@"' "$scratch/pid" \
+        "$renderer" -r 150 -q 85 "$pdf" "$scratch/pages/page" >/dev/null 2>&1; then
+    busiest=$(perf sched timehist -s -i "$scratch/sched.data" 2>/dev/null | awk -v pid="$(cat "$scratch/pid")" '
+        $1 == "pdf2jpg[" pid "]" || $1 ~ "^pdf2jpg\\[[0-9]+/" pid "\\]$" { s += $4; if ($4 > m) m = $4 }
         END { if (s > 0) printf "%.3f %.3f", m / 1000, s / 1000 }')
     row "renderer, busiest thread / all its threads" "${busiest% *}" "${busiest#* }" \
         "$(ratio "${busiest% *}" "${busiest#* }")" "<= 0.55 (run time by perf sched: the wall time on 2 free processors)"
