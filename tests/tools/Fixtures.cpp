@@ -66,8 +66,29 @@ QByteArray PdfOf(const QList<QByteArray>& objects)
     return pdf;
 }
 
+QByteArray PdfOfPages(const QList<PdfPage>& pages)
+{
+    QList<QByteArray> objects;
+    objects << "<< /Type /Catalog /Pages 2 0 R >>";
+    QByteArray kids;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    objects << "<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] >>";
+    objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    for (const PdfPage& page : pages) {
+        const QByteArray side = QByteArray::number(page.side);
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side
+                       + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(objects.size() + 2)
+                       + " 0 R >>";
+        objects << "<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content
+                       + "\nendstream";
+    }
+    return PdfOf(objects);
+}
+
 QByteArray BlankPdf(int pages, int side)
 {
+<<<<<<< HEAD
     QList<QByteArray> objects;
     objects << "<< /Type /Catalog /Pages 2 0 R >>";
     QByteArray kids;
@@ -78,6 +99,9 @@ QByteArray BlankPdf(int pages, int side)
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(side) + " "
                        + QByteArray::number(side) + "] >>";
     return PdfOf(objects);
+=======
+    return PdfOf(QList<PdfPage>(pages, PdfPage{side, QByteArray()}));
+>>>>>>> render
 }
 
 QByteArray PalmDocText(const QByteArray& text)

@@ -23,6 +23,15 @@ QByteArray PalmDocText(const QByteArray& text);
 // A PDF of `objects` (numbered from 1, the catalogue first) with its cross-reference table.
 QByteArray PdfOf(const QList<QByteArray>& objects);
 
+// One page of a PDF written by the tests: its side in points and its content stream.
+struct PdfPage {
+    int side;
+    QByteArray content;
+};
+
+// A PDF of `pages`, each square, with Helvetica as font F1 on every page.
+QByteArray PdfOfPages(const QList<PdfPage>& pages);
+
 // A PDF of `pages` empty pages, `side` points square (72: one inch).
 QByteArray BlankPdf(int pages, int side = 72);
 

@@ -1,7 +1,10 @@
 // ps/pdf2tiff.sh, started with no arguments in a copy of the ps folder: one image per page of
 // current.pdf in page order, then current.pdf deleted; on failure current.pdf stays and no
-// image is left.
+// image is left. Then the renderer it calls, pdf2jpg, on PDFs written here: which pages become
+// greyscale JPEGs, the page count file, the resolution in the JFIF header, and what a failure
+// leaves.
 #include "Fixtures.h"
+#include "GreyPixels.h"
 #include "ToolRunner.h"
 
 #include "support/TestFolder.h"
@@ -9,12 +12,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
 const QString PsFolder = QStringLiteral(BRINDLE_APP_DIR "/ps");
+const QString Renderer = QStringLiteral(BRINDLE_APP_DIR "/ps/pdf2jpg");
 
 // A work copy of the installation's ps folder, as the page-image stage makes it.
 QString CopyPsFolder(const TestFolder& folder)
@@ -111,11 +120,14 @@ TEST(PageScript, LeavesTheDamagedPdfAndNoImagesOnFailure)
 
     for (const QByteArray& damaged : {bytes.left(bytes.size() / 2), QByteArray("not a PDF at all")}) {
         folder.WriteFile(QStringLiteral("ps/current.pdf"), damaged);
+        // A count left by an earlier book must not be taken for this one's.
+        folder.WriteFile(QStringLiteral("ps/current.count"), "7\n");
         const ToolResult r = RunScript(work);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/current.pdf")));
         EXPECT_TRUE(FilesIn(work, QStringLiteral("current*.jpg")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/current.count")));
     }
 }
 
@@ -126,6 +138,156 @@ TEST(PageScript, FailsWithoutCurrentPdf)
     const ToolResult r = RunScript(work);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(FilesIn(work, QStringLiteral("current*")).isEmpty());
+}
+
+// A 2 x 2 RGB picture drawn 60 points wide, its pixels given as 12 bytes.
+QByteArray RgbPicture(const QByteArray& pixels)
+{
+    return "q 60 0 0 60 20 20 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID\n" + pixels + "\nEI Q";
+}
+
+// A word in the fill colour `colour` (a PDF colour operator).
+QByteArray Text(const QByteArray& colour)
+{
+    return colour + " BT /F1 36 Tf 10 40 Td (Ink) Tj ET";
+}
+
+const QByteArray BlackText = Text("0 g");
+
+struct ColourCase {
+    const char* name;
+    QByteArray content;
+    int components; // 1: written greyscale, 3: in colour
+};
+
+// Grey means every pixel grey, whatever the page asks for on the way.
+const ColourCase ColourCases[] = {
+    {"black text", BlackText, 1},
+    {"dark red text", Text("0.5 0 0 rg"), 3},
+    {"grey given as RGB", "0.4 0.4 0.4 rg 10 10 60 60 re f " + BlackText, 1},
+    {"blue square", "0 0 1 rg 10 10 20 20 re f", 3},
+    {"blue square off the page", "0 0 1 rg 200 200 50 50 re f " + BlackText, 1},
+    {"blue square painted over", "0 0 1 rg 10 10 50 50 re f 1 1 1 rg 0 0 100 100 re f " + BlackText, 1},
+    {"RGB picture of grey pixels", RgbPicture(QByteArray::fromHex("000000404040808080ffffff")), 1},
+    {"RGB picture with one green pixel", RgbPicture(QByteArray::fromHex("00000040404080808000ff00")), 3},
+    {"grey picture", "q 60 0 0 60 20 20 cm BI /W 2 /H 1 /CS /G /BPC 8 ID\n\x20\xc0\nEI Q", 1},
+};
+
+// The density unit and X and Y densities of a JFIF header, or {-1, -1, -1}.
+std::vector<int> JfifDensity(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {-1, -1, -1};
+    const QByteArray head = f.read(18);
+    if (head.size() < 18 || !head.startsWith("\xFF\xD8\xFF\xE0") || head.mid(6, 5) != QByteArray("JFIF", 5))
+        return {-1, -1, -1};
+    auto byte = [&](int i) { return static_cast<int>(static_cast<unsigned char>(head[i])); };
+    return {byte(13), byte(14) << 8 | byte(15), byte(16) << 8 | byte(17)};
+}
+
+TEST(PageRenderer, WritesAPageGreyExactlyWhenEveryPixelIsGrey)
+{
+    TestFolder folder;
+    QList<PdfPage> pages;
+    for (const ColourCase& c : ColourCases)
+        pages << PdfPage{100, c.content};
+    const QString pdf = folder.WriteFile(QStringLiteral("cases.pdf"), PdfOfPages(pages));
+    const ToolResult r = RunTool(Renderer, {pdf, folder / QStringLiteral("page")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    for (int i = 0; i < static_cast<int>(std::size(ColourCases)); ++i) {
+        const QString image = folder / QStringLiteral("page-%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'));
+        EXPECT_EQ(JpegComponents(image), ColourCases[i].components) << ColourCases[i].name;
+        // Drawn, not left blank: every case puts something dark on its page.
+        const QImage pixels(image);
+        ASSERT_FALSE(pixels.isNull()) << ColourCases[i].name;
+        bool inked = false;
+        for (int y = 0; y < pixels.height() && !inked; ++y)
+            for (int x = 0; x < pixels.width() && !inked; ++x)
+                inked = qGray(pixels.pixel(x, y)) < 160;
+        EXPECT_TRUE(inked) << ColourCases[i].name;
+    }
+}
+
+TEST(PageRenderer, RecordsTheResolutionInEveryJpeg)
+{
+    TestFolder folder;
+    // A grey page and a colour page.
+    const QString pdf = folder.WriteFile(QStringLiteral("two.pdf"), PdfOfPages({{72, BlackText}, {72, "0 0 1 rg 0 0 30 30 re f"}}));
+    for (int dpi : {72, 150, 300, 1200}) {
+        const QString prefix = folder / QStringLiteral("at%1").arg(dpi);
+        const ToolResult r = RunTool(Renderer, {QStringLiteral("-r"), QString::number(dpi), pdf, prefix});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        for (const QString& page : {QStringLiteral("-0001.jpg"), QStringLiteral("-0002.jpg")})
+            EXPECT_EQ(JfifDensity(prefix + page), (std::vector<int>{1, dpi, dpi})) << dpi << page.toStdString();
+    }
+}
+
+TEST(PageRenderer, RecordsTheLowerResolutionOfAHugePage)
+{
+    TestFolder folder;
+    // 200 x 200 inches: 900 megapixels at 150 dpi, drawn at 49 dpi (9800 x 9800 pixels).
+    const QString pdf = folder.WriteFile(QStringLiteral("huge.pdf"), BlankPdf(1, 14400));
+    const ToolResult r = RunTool(Renderer, {pdf, folder / QStringLiteral("page")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("drawn at 49 dpi (9800 x 9800 pixels)")) << r.err.constData();
+    EXPECT_EQ(JfifDensity(folder / QStringLiteral("page-0001.jpg")), (std::vector<int>{1, 49, 49}));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(PageRenderer, WritesThePageCountBeforeTheFirstPage)
+{
+    TestFolder folder;
+    // The first page is large (36 megapixels), so writing its image takes a while after the
+    // start: the count must be older than it.
+    const QString pdf = folder.WriteFile(QStringLiteral("count.pdf"), PdfOfPages({{2880, BlackText}, {72, BlackText}, {72, BlackText}}));
+    const ToolResult r = RunTool(Renderer, {QStringLiteral("-j"), QStringLiteral("1"), pdf, folder / QStringLiteral("book")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(ReadAll(folder / QStringLiteral("book.count")), QByteArray("3\n"));
+    EXPECT_EQ(FilesIn(folder.Path(), QStringLiteral("book*")),
+              (QStringList{QStringLiteral("book-0001.jpg"), QStringLiteral("book-0002.jpg"), QStringLiteral("book-0003.jpg"),
+                           QStringLiteral("book.count")}));
+    struct stat count{}, first{};
+    ASSERT_EQ(stat(QFile::encodeName(folder / QStringLiteral("book.count")).constData(), &count), 0);
+    ASSERT_EQ(stat(QFile::encodeName(folder / QStringLiteral("book-0001.jpg")).constData(), &first), 0);
+    const auto nanoseconds = [](const struct stat& s) { return qint64(s.st_mtim.tv_sec) * 1'000'000'000 + s.st_mtim.tv_nsec; };
+    EXPECT_LT(nanoseconds(count), nanoseconds(first));
+}
+
+TEST(PageRenderer, AFailureRemovesTheImagesWrittenAndTheCount)
+{
+    TestFolder folder;
+    const QString pdf = folder.WriteFile(QStringLiteral("three.pdf"), PdfOfPages({{72, BlackText}, {72, BlackText}, {72, BlackText}}));
+    // Page 3 cannot be written: a folder stands where its temporary file would go.
+    folder.MakeFolder(QStringLiteral("book-0003.jpg.part"));
+    const ToolResult r = RunTool(Renderer, {QStringLiteral("-j"), QStringLiteral("1"), pdf, folder / QStringLiteral("book")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.count('\n'), 1);
+    EXPECT_TRUE(r.err.startsWith("pdf2jpg: cannot create ")) << r.err.constData();
+    EXPECT_TRUE(FilesIn(folder.Path(), QStringLiteral("book*")).isEmpty());
+}
+
+// The grey test reads eight pixels at a time: every position of a single coloured byte, in
+// images of every width around the eight-pixel step, must be found, and grey images pass.
+TEST(GreyPixels, FindsTheOneColouredByteAnywhere)
+{
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 400; ++round) {
+        const int width = 1 + static_cast<int>(random() % 40);
+        const int height = 1 + static_cast<int>(random() % 4);
+        std::vector<unsigned char> rgb(3 * static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < rgb.size(); i += 3)
+            rgb[i] = rgb[i + 1] = rgb[i + 2] = static_cast<unsigned char>(random());
+        ASSERT_TRUE(greypixels::IsGrey(rgb.data(), width, height)) << width << " x " << height;
+        const size_t at = random() % rgb.size();
+        rgb[at] ^= static_cast<unsigned char>(1 + random() % 255);
+        ASSERT_FALSE(greypixels::IsGrey(rgb.data(), width, height)) << width << " x " << height << ", byte " << at;
+    }
 }
 
 } // namespace

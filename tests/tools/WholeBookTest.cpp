@@ -223,11 +223,10 @@ TEST(PageRenderer, DrawsAPageOfMoreThan100MegapixelsSmallerAndSaysSo)
                                             pdf, folder / QStringLiteral("page")});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(r.err.count('\n'), 1);
-    EXPECT_TRUE(r.err.startsWith("pdf2jpg: page 1 is too large for 72 dpi")) << r.err.constData();
-    const QSize size = QImageReader(folder / QStringLiteral("page-0001.jpg")).size();
-    EXPECT_LE(qint64(size.width()) * size.height(), 100'000'000);
-    EXPECT_GE(qint64(size.width()) * size.height(), 99'000'000);
-    EXPECT_EQ(size.width(), size.height());
+    // The largest whole resolution within 100 megapixels, so that the JPEG can record it.
+    EXPECT_TRUE(r.err.startsWith("pdf2jpg: page 1 is too large for 72 dpi; drawn at 49 dpi (9800 x 9800 pixels)"))
+        << r.err.constData();
+    EXPECT_EQ(QImageReader(folder / QStringLiteral("page-0001.jpg")).size(), QSize(9800, 9800));
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+// Drawing one page of a PDF into pixels: greyscale when the page has no colour, RGB otherwise.
+#pragma once
+
+#include <mupdf/fitz.h>
+
+#include <string>
+#include <vector>
+
+namespace pagedrawing {
+
+// The image of one page. The buffers stay with the worker from page to page, so a book's pages
+// reuse the same memory instead of allocating (and faulting in) a new image for each page.
+struct PagePixels {
+    std::vector<unsigned char> grey; // one byte a pixel
+    std::vector<unsigned char> rgb;  // three bytes a pixel
+    int width = 0;
+    int height = 0;
+    bool colour = false; // the image is in `rgb`; otherwise in `grey`
+
+    const unsigned char* Samples() const { return colour ? rgb.data() : grey.data(); }
+    // Gives the memory back after a page image far larger than a book page.
+    void Release()
+    {
+        std::vector<unsigned char>().swap(grey);
+        std::vector<unsigned char>().swap(rgb);
+    }
+};
+
+// The whole pixels of `bounds` (a page's box in points) drawn at `zoom` pixels per point.
+fz_irect PixelBox(fz_rect bounds, float zoom);
+
+// Draws `page` at `zoom` into `pixels`, `box` being its PixelBox. A page is grey when every
+// pixel of its RGB image would be a shade of grey. The page is read once, into a display list,
+// with MuPDF's test device watching whether anything drawn has a colour; a page without is
+// drawn straight into one byte a pixel, never in RGB. What the test device calls colour but
+// leaves no coloured pixel (colour covered up, clipped away or too faint for 8 bits) is found in
+// the RGB pixels and kept grey after all. False, with the reason, on failure.
+bool DrawPage(fz_context* ctx, fz_page* page, float zoom, fz_irect box, PagePixels& pixels, std::string& error);
+
+} // namespace pagedrawing
