@@ -88,7 +88,6 @@ QByteArray PdfOfPages(const QList<PdfPage>& pages)
 
 QByteArray BlankPdf(int pages, int side)
 {
-<<<<<<< HEAD
     QList<QByteArray> objects;
     objects << "<< /Type /Catalog /Pages 2 0 R >>";
     QByteArray kids;
@@ -99,9 +98,6 @@ QByteArray BlankPdf(int pages, int side)
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(side) + " "
                        + QByteArray::number(side) + "] >>";
     return PdfOf(objects);
-=======
-    return PdfOf(QList<PdfPage>(pages, PdfPage{side, QByteArray()}));
->>>>>>> render
 }
 
 QByteArray PalmDocText(const QByteArray& text)
