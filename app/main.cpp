@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ReleasePlatformMessages();
     QApplication::setApplicationName(QStringLiteral("Brindlework"));
-    QApplication::setDesktopFileName(QStringLiteral("brindlework"));
+    QApplication::setDesktopFileName(QStringLiteral(BRINDLE_APPSTREAM_ID));
 
     Form1 form;
     form.Form_Load();
