@@ -43,6 +43,22 @@ QFont ArialBold(double points)
 
 } // namespace
 
+// The program's icon: its pictures are compiled (app.qrc) into the static library, whose objects
+// the linker takes into a program only when something refers to them. This call is that reference,
+// so every program with the window carries the icon, and it registers the pictures once.
+static QIcon ProgramIcon()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(app);
+        return true;
+    }();
+    (void)registered;
+    QIcon icon;
+    for (const char* size : {"32", "48", "128", ""})
+        icon.addFile(QStringLiteral(":/icons/brindlework%1%2.png").arg(*size ? "-" : "", size));
+    return icon;
+}
+
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -207,10 +223,7 @@ void Form1::Form_Load()
         r.Step(128, [] { BuildSampleList(); });
     r.Step(130, [&] {
         setWindowTitle(AppInfo::ProductName());
-        QIcon icon;
-        for (const char* size : {"32", "48", "128", ""})
-            icon.addFile(QStringLiteral(":/icons/brindlework%1%2.png").arg(*size ? "-" : "", size));
-        setWindowIcon(icon);
+        setWindowIcon(ProgramIcon());
         SetAppTitle();
     });
     r.Step(132, [&] { ListView1->AddColumn(QStringLiteral("MOBI File(s)")); });

@@ -1,11 +1,14 @@
 // Brindlework: turns MOBI e-books into numbered JPG page images.
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/Form1.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -20,9 +23,15 @@ int main(int argc, char** argv)
         return BatchConvert(command.Batch, command.Paths);
     }
 
+    if (const QString missing = MissingDisplay(); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return NoDisplayStatus;
+    }
+    HoldPlatformMessages();
     QApplication app(argc, argv);
+    ReleasePlatformMessages();
     QApplication::setApplicationName(QStringLiteral("Brindlework"));
-    QApplication::setDesktopFileName(QStringLiteral("brindlework"));
+    QApplication::setDesktopFileName(QStringLiteral(BRINDLE_APPSTREAM_ID));
 
     Form1 form;
     form.Form_Load();

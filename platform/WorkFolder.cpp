@@ -104,9 +104,12 @@ QList<QPair<QString, int>> LockDeadRunFolders(const QByteArray& work)
 
 QString WorkFolder()
 {
-    const QString temp = qEnvironmentVariable("TEMP");
-    if (!temp.isEmpty() && IsPrivateFolder(temp))
-        return temp;
+    // TEMP first, as the program always read it; then TMPDIR, the name POSIX gives it.
+    for (const char* name : {"TEMP", "TMPDIR"}) {
+        const QString folder = qEnvironmentVariable(name);
+        if (!folder.isEmpty() && IsPrivateFolder(folder))
+            return folder;
+    }
 
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))

@@ -6,10 +6,12 @@
 #include <functional>
 
 // TEMP when it is an absolute path that names a folder owned by the user and writable by nobody
-// else; otherwise $XDG_CACHE_HOME/brindlework (default ~/.cache/brindlework), created with mode 0700.
-// TEMP is used as it stands (no separator added or removed). Raises error 70 (Permission denied)
-// when the cache folder is a symbolic link, belongs to another user or cannot be made private, 76
-// when it cannot be created; the error's description names the folder and the reason.
+// else; otherwise TMPDIR when it is such a folder; otherwise $XDG_CACHE_HOME/brindlework (default
+// ~/.cache/brindlework), created with mode 0700. A shared folder such as /tmp is never used, so
+// TMPDIR counts only when it is private (as pam_tmpdir's /tmp/user/UID is). The variable's value is
+// used as it stands (no separator added or removed). Raises error 70 (Permission denied) when the
+// cache folder is a symbolic link, belongs to another user or cannot be made private, 76 when it
+// cannot be created; the error's description names the folder and the reason.
 QString WorkFolder();
 
 // The folder the program was started from (its current folder before anything changed it).

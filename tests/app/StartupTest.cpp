@@ -58,7 +58,9 @@ TEST_F(Startup, FirstStartWithEmptyStore)
     EXPECT_TRUE(dialogs.MsgBoxes.isEmpty());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Brindlework"));
     EXPECT_EQ(AppInfo::Title(), QStringLiteral("Brindlework"));
-    EXPECT_FALSE(form.windowIcon().isNull());
+    // A file name alone makes an icon that is not null: its pictures must be there.
+    EXPECT_FALSE(form.windowIcon().pixmap(32).isNull());
+    EXPECT_FALSE(form.windowIcon().pixmap(256).isNull());
     EXPECT_EQ(form.ListView1->columnCount(), 1);
     EXPECT_EQ(form.ListView1->headerItem()->text(0), QStringLiteral("MOBI File(s)"));
     EXPECT_EQ(form.ListView1->columnWidth(0), 487);
