@@ -52,10 +52,11 @@ int main(int argc, char** argv)
                     file.data = pass.run(file.data, {book.others, book.language, file.name});
             printf("  sheets %-13s %8.4f s\n", pass.name, Seconds(start));
         }
+        stylerules::SheetCache sheetRules;
         for (const markuppasses::Pass& pass : markuppasses::ChapterPasses()) {
             start = Now();
             for (mobibook::BookFile& chapter : book.chapters)
-                chapter.data = pass.run(chapter.data, {book.others, book.language, chapter.name});
+                chapter.data = pass.run(chapter.data, {book.others, book.language, chapter.name, &sheetRules});
             printf("  %-20s %8.4f s\n", pass.name, Seconds(start));
         }
     }
