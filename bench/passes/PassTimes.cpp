@@ -1,10 +1,10 @@
 // pass_times BOOK...: decodes each book and prints the processor time each markup pass takes
-// over all its chapters and style sheets (the sum of RUNS runs, median not needed: the passes are
-// deterministic), beside the time of the decoding. What it prints is what passes.sh reports.
+// over all its chapters and style sheets, beside the time of the decoding. What it prints is what
+// passes.sh reports.
 #include "MarkupPasses.h"
 #include "MobiBook.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,10 +14,15 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since)
+// Processor time: the machine may be shared, and wall time would count the others' work.
+double Now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+double Seconds(double since) { return Now() - since; }
 
 } // namespace
 
@@ -28,7 +33,7 @@ int main(int argc, char** argv)
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         mobibook::Book book;
         std::string reason;
-        auto start = std::chrono::steady_clock::now();
+        double start = Now();
         if (mobibook::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), book, reason)
             != mobibook::Status::Ok) {
             fprintf(stderr, "%s: %s\n", argv[i], reason.c_str());
@@ -41,16 +46,17 @@ int main(int argc, char** argv)
         printf("%s: %zu chapters, %zu bytes of markup\n  %-20s %8.4f s\n", argv[i], book.chapters.size(), size,
                "decoding", decoding);
         for (const markuppasses::Pass& pass : markuppasses::StyleSheetPasses()) {
-            start = std::chrono::steady_clock::now();
+            start = Now();
             for (mobibook::BookFile& file : book.others)
                 if (file.mediaType == "text/css")
                     file.data = pass.run(file.data, {book.others, book.language, file.name});
             printf("  sheets %-13s %8.4f s\n", pass.name, Seconds(start));
         }
+        stylerules::SheetCache sheetRules;
         for (const markuppasses::Pass& pass : markuppasses::ChapterPasses()) {
-            start = std::chrono::steady_clock::now();
+            start = Now();
             for (mobibook::BookFile& chapter : book.chapters)
-                chapter.data = pass.run(chapter.data, {book.others, book.language, chapter.name});
+                chapter.data = pass.run(chapter.data, {book.others, book.language, chapter.name, &sheetRules});
             printf("  %-20s %8.4f s\n", pass.name, Seconds(start));
         }
     }

@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "&amp;&#x2060;#; &amp;&#x2060;#x; &amp;&#x2060;#a; &amp;&#x2060;#xg;"},
                       PassCase{"ampersands_of_the_text_are_not_read_again", "&amp;lt; &#38;#38; &#x26;amp; &amp; x AT&amp;T",
                                "&amp;&#x2060;lt; &#38;&#x2060;#38; &#x26;&#x2060;amp; &amp; x AT&amp;&#x2060;T"},
+                      PassCase{"end_tag_without_a_name_goes", "<p>a</>b</p></><n>c</n>", "<p>ab</p><n>c</n>"},
                       PassCase{"tags_keep_their_text", "<a href=\"?a=1&amp;b=2&#;\" title='x>&#0;'>&#0;</a>",
                                "<a href=\"?a=1&amp;b=2&#;\" title='x>&#0;'>&#xFFFD;</a>"},
                       PassCase{"no_character", "&#0; &#xD800; &#99999999999999999999;", "&#xFFFD; &#xFFFD; &#xFFFD;"},

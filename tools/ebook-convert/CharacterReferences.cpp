@@ -85,7 +85,8 @@ void AppendWithoutNul(const std::string& markup, size_t from, size_t to, std::st
 
 std::string Clean(const std::string& markup)
 {
-    if (markup.find('\0') == std::string::npos && markup.find('&') == std::string::npos)
+    if (markup.find('\0') == std::string::npos && markup.find('&') == std::string::npos
+        && markup.find("</>") == std::string::npos)
         return markup;
     std::string out;
     out.reserve(markup.size());
@@ -103,6 +104,8 @@ std::string Clean(const std::string& markup)
         } else if (!markuptags::OpensMarkup(markup, i)) {
             out += '<';
             ++i;
+        } else if (markup.compare(i, 3, "</>") == 0) {
+            i += 3; // an end tag without a name, which HTML ignores and MuPDF 1.21 crashes on
         } else {
             // A tag, a comment: copied as it is. A style sheet or script too: its content is
             // not markup, and CSS reads no references.

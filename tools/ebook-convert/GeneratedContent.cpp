@@ -72,7 +72,7 @@ std::string Generated(const std::vector<stylerules::Rule>& rules, const std::str
 
 } // namespace
 
-std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files)
+std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files, stylerules::SheetCache* sheets)
 {
     if (markup.find("before") == std::string::npos && markup.find("after") == std::string::npos) {
         bool linked = false;
@@ -81,7 +81,7 @@ std::string Apply(const std::string& markup, const std::vector<mobibook::BookFil
         if (!linked)
             return markup;
     }
-    const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "content");
+    const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "content", sheets);
     if (rules.empty())
         return markup;
     struct Open {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MobiBook.h"
+#include "StyleRules.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace generatedcontent {
 // an element written just after its start tag (before its end tag), for rules of <style>
 // elements and linked style sheets with simple selectors (see StyleRules.h). `open-quote` and
 // `close-quote` give curly quotes; counters, attributes and pictures are left out.
-std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files);
+std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files,
+                  stylerules::SheetCache* sheets = nullptr);
 
 } // namespace generatedcontent

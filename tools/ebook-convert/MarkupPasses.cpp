@@ -40,12 +40,12 @@ std::string MarkTextDirection(const std::string& markup, const BookContext& book
 
 std::string ApplyTextTransform(const std::string& markup, const BookContext& book)
 {
-    return texttransform::Apply(markup, book.files);
+    return texttransform::Apply(markup, book.files, book.sheetRules);
 }
 
 std::string WriteGeneratedContent(const std::string& markup, const BookContext& book)
 {
-    return generatedcontent::Apply(markup, book.files);
+    return generatedcontent::Apply(markup, book.files, book.sheetRules);
 }
 
 std::string ResolveImports(const std::string& css, const BookContext& book)
@@ -116,8 +116,9 @@ std::vector<std::string> PrepareBook(mobibook::Book& book)
         for (const Pass& pass : StyleSheetPasses())
             file.data = pass.run(file.data, context);
     }
+    stylerules::SheetCache sheetRules; // the sheets stay as they are from here on
     for (mobibook::BookFile& chapter : book.chapters)
-        chapter.data = RunChapterPasses(chapter.data, BookContext{book.others, book.language, chapter.name});
+        chapter.data = RunChapterPasses(chapter.data, BookContext{book.others, book.language, chapter.name, &sheetRules});
     return warnings;
 }
 

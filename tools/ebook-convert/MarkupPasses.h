@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MobiBook.h"
+#include "StyleRules.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct BookContext {
     const std::vector<mobibook::BookFile>& files; // style sheets, pictures, fonts
     const std::string& language;                  // the book's (EXTH 524), or ""
     const std::string& fileName;                  // the file being rewritten
+    stylerules::SheetCache* sheetRules = nullptr; // the sheets' rules, read once for the book
 };
 
 // One pass: text in, text out.

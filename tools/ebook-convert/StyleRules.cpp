@@ -112,7 +112,19 @@ std::string Value(const std::string& declarations, const char* property)
     return {};
 }
 
-std::vector<Rule> Read(const std::string& markup, const std::vector<mobibook::BookFile>& files, const char* property)
+const std::vector<Rule>& SheetCache::Rules(const mobibook::BookFile& sheet, const char* property)
+{
+    const auto key = std::make_pair(&sheet, std::string(property));
+    auto found = rules_.find(key);
+    if (found == rules_.end()) {
+        found = rules_.emplace(key, std::vector<Rule>()).first;
+        ReadSheet(sheet.data, property, found->second);
+    }
+    return found->second;
+}
+
+std::vector<Rule> Read(const std::string& markup, const std::vector<mobibook::BookFile>& files, const char* property,
+                       SheetCache* cache)
 {
     std::vector<Rule> rules;
     markuptags::ForEachTag(markup, "link", [&](size_t lt, size_t gt) {
@@ -120,9 +132,16 @@ std::vector<Rule> Read(const std::string& markup, const std::vector<mobibook::Bo
         if (!markuptags::FindAttribute(markup, lt, gt, "href", href))
             return;
         const std::string name = href.value.substr(href.value.rfind('/') + 1);
-        for (const mobibook::BookFile& f : files)
-            if (f.name == name && f.mediaType == "text/css")
+        for (const mobibook::BookFile& f : files) {
+            if (f.name != name || f.mediaType != "text/css")
+                continue;
+            if (cache) {
+                const std::vector<Rule>& read = cache->Rules(f, property);
+                rules.insert(rules.end(), read.begin(), read.end());
+            } else {
                 ReadSheet(f.data, property, rules);
+            }
+        }
     });
     markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) {
         ReadSheet(markup.substr(begin, end - begin), property, rules);

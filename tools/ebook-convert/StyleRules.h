@@ -7,7 +7,9 @@
 #include "MarkupTags.h"
 #include "MobiBook.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stylerules {
@@ -19,9 +21,21 @@ struct Rule {
     std::string declarations; // the text between the braces
 };
 
-// The rules naming `property` of the sheets the markup links (among `files`, by name) and of its
-// <style> elements, in the order the cascade reads them.
-std::vector<Rule> Read(const std::string& markup, const std::vector<mobibook::BookFile>& files, const char* property);
+// The rules of the book's style sheets, read once for all its chapters: a book links the same
+// sheets from every chapter, and a large one was read again for each. Valid while the files
+// stay as they are.
+class SheetCache {
+public:
+    const std::vector<Rule>& Rules(const mobibook::BookFile& sheet, const char* property);
+
+private:
+    std::map<std::pair<const mobibook::BookFile*, std::string>, std::vector<Rule>> rules_;
+};
+
+// The rules naming `property` of the sheets the markup links (among `files`, by name; through
+// `cache` when given) and of its <style> elements, in the order the cascade reads them.
+std::vector<Rule> Read(const std::string& markup, const std::vector<mobibook::BookFile>& files, const char* property,
+                       SheetCache* cache = nullptr);
 
 // The rule of `rules` for pseudo-element `pseudo` that applies to the element of start tag `tag`
 // and weighs most (a class more than a name, a later rule more than an earlier); null for none.

@@ -94,7 +94,7 @@ bool IsBlockStart(const std::string& name)
 
 } // namespace
 
-std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files)
+std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files, stylerules::SheetCache* sheets)
 {
     if (strcasestr(markup.c_str(), "text-transform") == nullptr) {
         bool linked = false;
@@ -103,7 +103,7 @@ std::string Apply(const std::string& markup, const std::vector<mobibook::BookFil
         if (!linked)
             return markup;
     }
-    const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "text-transform");
+    const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "text-transform", sheets);
     struct Open {
         std::string name;
         Transform transform;

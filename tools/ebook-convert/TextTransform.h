@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MobiBook.h"
+#include "StyleRules.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace texttransform {
 // style sheet the markup links, whose selector is an element name, a class or both: `h2`, `.sc`,
 // `span.sc`) transformed, inherited as CSS inherits it. Character references and tags are left
 // as they are. Rules with other selectors are not read.
-std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files);
+std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files,
+                  stylerules::SheetCache* sheets = nullptr);
 
 } // namespace texttransform
