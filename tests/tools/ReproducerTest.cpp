@@ -236,7 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PictureLie, ::testing::Values("png-small-lie.
 
 struct ChainCase {
     const char* file;
-    const char* layoutFault; // the fault of the layout stage it still shows, or null
 };
 
 void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.file; }
@@ -245,31 +244,24 @@ class MarkupChain : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(MarkupChain, TakesTheChapterThroughEveryPassAndTheLayout)
 {
-    if (GetParam().layoutFault)
-        GTEST_SKIP() << "the layout stage still " << GetParam().layoutFault;
     const ToolResult r = RunTool(Chain, {Repro + QString::fromLatin1(GetParam().file)});
     EXPECT_FALSE(r.crashed);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
-// The hang and the crash are mended in the layout stage (the layout loop, tables); the chapters
-// run here as soon as it no longer shows them.
-const char* const Hangs = "adds blank pages without end for this chapter";
-const char* const Crashes = "crashes on a cell outside any table";
-
 INSTANTIATE_TEST_SUITE_P(
     Hostile, MarkupChain,
-    ::testing::Values(ChainCase{"nul-byte.html", nullptr}, ChainCase{"png-small-lie.html", nullptr},
-                      ChainCase{"prog65k-lie.html", nullptr}, ChainCase{"table60rows.html", nullptr},
-                      ChainCase{"harness-timeout-emptyanchors.bin", nullptr}, ChainCase{"which-block.html", nullptr},
-                      ChainCase{"css-features.html", nullptr}, ChainCase{"crash-end-tag-without-name", nullptr},
-                      ChainCase{"td-min.html", Crashes},
-                      ChainCase{"td-outside-table.html", Crashes},
-                      ChainCase{"crash-9a73cda64ed9bd66034e192efd3ef0481a3dce85", Crashes},
-                      ChainCase{"crash-dbc34217f29f8a6b8c0ba2a1918c681a642ff08a", Crashes},
-                      ChainCase{"pagebreak-min.html", Hangs}, ChainCase{"pagebreak-mobi6.html", Hangs},
-                      ChainCase{"newline-pagebreak.html", Hangs}, ChainCase{"emptyspan-pagebreak.html", Hangs},
-                      ChainCase{"harness-newline-pagebreak.bin", Hangs}),
+    ::testing::Values(ChainCase{"nul-byte.html"}, ChainCase{"png-small-lie.html"},
+                      ChainCase{"prog65k-lie.html"}, ChainCase{"table60rows.html"},
+                      ChainCase{"harness-timeout-emptyanchors.bin"}, ChainCase{"which-block.html"},
+                      ChainCase{"css-features.html"}, ChainCase{"crash-end-tag-without-name"},
+                      ChainCase{"td-min.html"},
+                      ChainCase{"td-outside-table.html"},
+                      ChainCase{"crash-9a73cda64ed9bd66034e192efd3ef0481a3dce85"},
+                      ChainCase{"crash-dbc34217f29f8a6b8c0ba2a1918c681a642ff08a"},
+                      ChainCase{"pagebreak-min.html"}, ChainCase{"pagebreak-mobi6.html"},
+                      ChainCase{"newline-pagebreak.html"}, ChainCase{"emptyspan-pagebreak.html"},
+                      ChainCase{"harness-newline-pagebreak.bin"}),
     [](const auto& info) { return TestName(info.param.file); });
 
 TEST(MarkupChain, TakesEverySeedFromTheCorpusThroughTheChain)
