@@ -2,7 +2,6 @@
 
 #include "convert/Placement.h"
 #include "convert/modProcess.h"
-#include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
 #include "platform/Pointer.h"
@@ -23,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-int pageWaitLimit = 5000;
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -92,17 +89,17 @@ QByteArray CopyToTemporary(const QByteArray& from, const QByteArray& folder)
     return temporary;
 }
 
-// Waits, letting the window work, until the file at `path` is gone, for at most the wait limit.
-// Answers whether it went.
-bool WaitForFileToGo(const QString& path)
+// Waits, letting the window work, until the file at `path` is gone, for at most the
+// installation's page wait limit. Answers whether it went.
+bool WaitForFileToGo(const QString& path, const Installation& install)
 {
     QElapsedTimer waited;
     waited.start();
     while (IsExistingFile(path)) {
-        if (waited.elapsed() >= pageWaitLimit)
+        if (waited.elapsed() >= install.PageWaitLimit)
             return false;
         DoEvents();
-        Sleep(modProcess::PollInterval());
+        Sleep(install.PollInterval);
     }
     return true;
 }
@@ -146,8 +143,6 @@ private:
 
 } // namespace
 
-void SetPageWaitLimit(int milliseconds) { pageWaitLimit = milliseconds; }
-
 QString PlaceImage(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
@@ -189,7 +184,7 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
     r.Step(100, [&] {
         // The installation's ps folder is copied once per run, for its first book.
         if (!IsExistingFile(work + QStringLiteral("/pdf2tiff.sh")))
-            CopyFolder(AppInfo::ProgramFolder() + QStringLiteral("/ps"), work);
+            CopyFolder(settings.Install.ProgramFolder + QStringLiteral("/ps"), work);
     });
     r.Step(104, [&] {
         // Leftovers of an earlier book must not be taken for this book's pages.
@@ -212,7 +207,8 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
             ReserveErrorOutput(errors);
             try {
                 const pid_t process = StartProcess(script, work);
-                exitCode = modProcess::WaitForProcess(process, nullptr, {}, 0, 1, [&](int32_t) { watch.Poll(); });
+                exitCode = modProcess::WaitForProcess(process, nullptr, {}, 0, 1, [&](int32_t) { watch.Poll(); },
+                                                      settings.Install.PollInterval);
                 watch.Poll();
             } catch (const VbError& e) {
                 exitCode = modProcess::StartErrorResult(e.Number);
@@ -222,7 +218,7 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
             SetScreenPointer(pointer::Busy);
             // A failed script says so by its status and leaves current.pdf; one that ended well has
             // deleted it, or is given a few seconds to.
-            rendered = exitCode == 0 && WaitForFileToGo(current);
+            rendered = exitCode == 0 && WaitForFileToGo(current, settings.Install);
             // The script's own words say why (a full work folder gives the system's reason).
             if (!rendered)
                 if (const QString why = LastErrorLine(errors); !why.isEmpty())

@@ -1,8 +1,7 @@
 #include "convert/Provisioning.h"
 
-#include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
-#include "platform/LoadResData.h"
+#include "platform/Installation.h"
 #include "unzip/cUnzip.h"
 #include "util/Main.h"
 
@@ -60,7 +59,7 @@ QString ConverterProgram(const QString& runFolder)
     return ConverterFolder(runFolder) + QStringLiteral("/ebook-convert");
 }
 
-QString ProvisionConverter(StepRunner& run, const QString& runFolder)
+QString ProvisionConverter(StepRunner& run, const QString& runFolder, const Installation& install)
 {
     const QString archive = ConverterArchivePath(runFolder);
     QByteArray bytes;
@@ -68,7 +67,7 @@ QString ProvisionConverter(StepRunner& run, const QString& runFolder)
     QString reason = QStringLiteral("the converter could not be written: the program carries no converter");
     QString engineError;
 
-    run.Step(110, [&] { bytes = LoadResData(101, QStringLiteral("CUSTOM")); });
+    run.Step(110, [&] { bytes = install.ConverterArchive(); });
     run.Step(112, [&] {
         if (bytes.isEmpty())
             return;
@@ -80,11 +79,11 @@ QString ProvisionConverter(StepRunner& run, const QString& runFolder)
         }
         reason.clear();
     });
-    run.Step(114, [&] { QDir::setCurrent(AppInfo::ProgramFolder()); });
+    run.Step(114, [&] { QDir::setCurrent(install.ProgramFolder); });
     if (reason.isEmpty()) {
         run.Step(116, [&] {
             reason = QStringLiteral("the converter could not be unpacked: the unzip engine failed");
-            unzip = std::make_unique<cUnzip>();
+            unzip = std::make_unique<cUnzip>(install.ProgramFolder);
             QObject::connect(unzip.get(), &cUnzip::Progress, [&](int32_t, const QString& message) {
                 if (message.contains(QStringLiteral("error:")))
                     engineError = EngineReason(message);

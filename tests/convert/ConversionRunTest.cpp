@@ -86,7 +86,7 @@ protected:
 
     TestFolder books, out;
     FakeDialogs dialogs;
-    Form1 form;
+    Form1 form{install};
 };
 
 } // namespace

@@ -115,14 +115,18 @@ QString WriteBook(const TestFolder& folder, const QString& relative, const QByte
     return folder.WriteFile(relative, behaviour + '\n');
 }
 
+Installation StandInsIn(const QString& programFolder)
+{
+    return {.ProgramFolder = programFolder,
+            .PollInterval = 5,
+            .PageWaitLimit = 1500,
+            .ConverterArchive = [archive = FakeConverterArchive()] { return archive; }};
+}
+
 void StandInInstallation::SetUp()
 {
-    modProcess::SetPollInterval(5);
-    SetPageWaitLimit(1500);
-    AppInfo::SetProgramFolder(program.Path());
     InstallFakePageScript(program.Path());
     InstallEngine(program.Path());
-    SetEmbeddedArchive(FakeConverterArchive());
     work = root.MakeFolder(QStringLiteral("work"));
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TEMP", QFile::encodeName(work));
@@ -131,9 +135,6 @@ void StandInInstallation::SetUp()
 
 void StandInInstallation::TearDown()
 {
-    modProcess::SetPollInterval(100);
-    SetPageWaitLimit(5000);
-    AppInfo::SetProgramFolder(QString());
     qunsetenv("TEMP");
     qunsetenv("BRINDLE_TEST_SETTINGS_LOG");
 }
