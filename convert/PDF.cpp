@@ -7,6 +7,7 @@
 #include "platform/Pointer.h"
 #include "platform/VbError.h"
 #include "util/FileAttributes.h"
+#include "util/FileWrite.h"
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 
@@ -47,46 +48,6 @@ void CopyFolder(const QString& from, const QString& to)
         else
             CopyFile(source, target);
     }
-}
-
-// Copies the file's bytes and permission bits to a new temporary file in `folder`. Answers its
-// path, or "" with errno set.
-QByteArray CopyToTemporary(const QByteArray& from, const QByteArray& folder)
-{
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return {};
-    QByteArray temporary = folder + "/.brindlework-XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        errno = error;
-        return {};
-    }
-    struct stat st {};
-    bool ok = ::fstat(in, &st) == 0 && ::fchmod(out, st.st_mode & 0777) == 0;
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        ok = n > 0;
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            ok = w > 0;
-            done += ok ? w : 0;
-        }
-    }
-    const int error = errno;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (!ok) {
-        ::unlink(temporary.constData());
-        errno = error != 0 ? error : EIO;
-        return {};
-    }
-    return temporary;
 }
 
 // Waits, letting the window work, until the file at `path` is gone, for at most the
@@ -150,14 +111,8 @@ QString PlaceImage(const QString& from, const QString& to)
         return {};
     if (errno != EXDEV)
         return SystemReason(errno);
-    const QByteArray temporary = CopyToTemporary(source, QFile::encodeName(GetFolderPath(to)).chopped(1));
-    if (temporary.isEmpty())
-        return SystemReason(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return SystemReason(error);
-    }
+    if (const FileWrite copy = CopyIntoPlace(from, to); copy.Failed())
+        return copy.Reason();
     ::unlink(source.constData());
     return {};
 }

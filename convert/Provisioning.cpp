@@ -3,44 +3,18 @@
 #include "platform/ErrorReport.h"
 #include "platform/Installation.h"
 #include "unzip/cUnzip.h"
+#include "util/FileWrite.h"
 #include "util/Main.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 QString ConverterArchivePath(const QString& runFolder) { return runFolder + QStringLiteral("/calibre.zip"); }
-
-// Writes the archive to a new file. Answers "" or the system's reason; a failure leaves no file.
-QString WriteArchive(const QByteArray& bytes, const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (errno != EINTR)
-            error = errno;
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0)
-        return {};
-    ::unlink(native.constData());
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The system's reason in the engine's last error line ("error:  cannot write X: <reason>").
 QString EngineReason(const QString& message)
@@ -72,7 +46,7 @@ QString ProvisionConverter(StepRunner& run, const QString& runFolder, const Inst
         if (bytes.isEmpty())
             return;
         // Written into the run's own fresh folder, so no earlier copy can stand there.
-        const QString failure = WriteArchive(bytes, archive);
+        const QString failure = WriteNewFile(archive, bytes).Reason();
         if (!failure.isEmpty()) {
             reason = QStringLiteral("the converter could not be written to ") + archive + QStringLiteral(": ") + failure;
             RaiseError(vbErr::DiskFull, {}, failure); // in the common case
