@@ -77,7 +77,7 @@ public:
     void Convert(int32_t i, int32_t n, const QString& source, const QString& unavailable, int& pages, QString& reason)
     {
         QString folder, prefix, pdf;
-        CommandLine command;
+        launch::CommandLine command;
         int32_t exitCode = 0;
         ProgressBar* bar = host.Bar();
 

@@ -155,7 +155,7 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
         r.Step(108, [&] {
             // The settings reach the script through its own environment, never through ours, so a
             // PDF2JPG_* of the user's never overrides them.
-            const CommandLine script{work + QStringLiteral("/pdf2tiff.sh"), {}, errors,
+            const launch::CommandLine script{work + QStringLiteral("/pdf2tiff.sh"), {}, errors,
                                      {{"PDF2JPG_DPI", QByteArray::number(settings.Dpi)},
                                       {"PDF2JPG_QUALITY", QByteArray::number(settings.Quality)}}};
             PageWatch watch(work, settings);

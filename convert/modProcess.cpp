@@ -56,9 +56,9 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
 
 } // namespace modProcess
 
-int32_t ShellAndWait(const CommandLine& command, int /*windowMode*/, ProgressBar* bar, const QString& barText,
-                     int32_t startValue, int32_t itemCount, const std::function<void(int32_t polls)>& onPoll,
-                     int pollInterval)
+int32_t ShellAndWait(const launch::CommandLine& command, int /*windowMode*/, ProgressBar* bar,
+                     const QString& barText, int32_t startValue, int32_t itemCount,
+                     const std::function<void(int32_t polls)>& onPoll, int pollInterval)
 {
     pid_t process = 0;
     try {

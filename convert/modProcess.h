@@ -38,7 +38,7 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar = nullptr, const QString&
 // since the programs started have no windows. Answers the exit code, or the start error's number
 // plus 0x80040000. With a bar, its text is set back to `barText` ("Progress Bar" when that is
 // empty) afterwards; its value stays where the creeping put it.
-int32_t ShellAndWait(const CommandLine& command, int windowMode = 6, ProgressBar* bar = nullptr,
+int32_t ShellAndWait(const launch::CommandLine& command, int windowMode = 6, ProgressBar* bar = nullptr,
                      const QString& barText = {}, int32_t startValue = 0, int32_t itemCount = 1,
                      const std::function<void(int32_t polls)>& onPoll = {},
                      int pollInterval = modProcess::DefaultPollInterval);

@@ -11,7 +11,7 @@
 
 namespace {
 
-CommandLine Sh(const QString& script) { return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, {}}; }
+launch::CommandLine Sh(const QString& script) { return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, {}}; }
 
 // Waits that count polls poll every 2 ms, so that hundreds of polls pass quickly.
 using ShortPolls = ::testing::Test;
