@@ -553,7 +553,7 @@ TEST_F(Run, PageSettingsReachTheScriptThroughItsOwnEnvironmentAtEveryStart)
     form.PushButton2_Click();
     QFile::remove(SettingsFilePath()); // the keys removed: the defaults again
     form.PushButton2_Click();
-    QFile log(root / QStringLiteral("settings.log"));
+    QFile log(program / QStringLiteral("settings.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("300 85\n150 85\n"));
     EXPECT_EQ(qgetenv("PDF2JPG_DPI"), QByteArray("abc")) << "the program's own environment stays as it was";

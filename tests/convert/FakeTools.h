@@ -9,7 +9,7 @@
 //               ("<book>.pid") and waits for it
 // Every converter start appends the book's path to <work>/../order.log (the PDF is written in
 // <work>/<run folder>); every page script start appends "$PDF2JPG_DPI $PDF2JPG_QUALITY" to
-// $BRINDLE_TEST_SETTINGS_LOG (root/settings.log in a StandInInstallation).
+// settings.log in the program folder it was installed into.
 #pragma once
 
 #include "platform/Installation.h"
