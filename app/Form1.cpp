@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 // Layout positions are in twips, 15 to a pixel.
@@ -59,7 +61,7 @@ static QIcon ProgramIcon()
     return icon;
 }
 
-Form1::Form1(QWidget* parent) : QWidget(parent)
+Form1::Form1(Installation install, QWidget* parent) : QWidget(parent), install(std::move(install))
 {
     setObjectName(QStringLiteral("Form1"));
     BuildControls();
@@ -207,7 +209,7 @@ void Form1::ConnectControls()
 void Form1::Form_Load()
 {
     StepRunner r(QStringLiteral("Form1"), QStringLiteral("Form_Load"));
-    const QString folder = AppInfo::ProgramFolder();
+    const QString folder = install.ProgramFolder;
 
     r.Step(100, [&] { ApplySkin(); });
     if (r.Test(102, [&] { return PathExists(folder + QStringLiteral("/HAND-M.CUR")); })) {
@@ -218,9 +220,9 @@ void Form1::Form_Load()
         });
     }
     if (r.Test(108, [] { return GetSetting(QStringLiteral("Snapshot")).isEmpty(); }))
-        r.Step(108, [] { BuildSampleList(); });
+        r.Step(108, [&] { BuildSampleList(folder); });
     if (r.Test(128, [] { return GetSetting(QStringLiteral("Snapshot")).isEmpty(); }))
-        r.Step(128, [] { BuildSampleList(); });
+        r.Step(128, [&] { BuildSampleList(folder); });
     r.Step(130, [&] {
         setWindowTitle(AppInfo::ProductName());
         setWindowIcon(ProgramIcon());
@@ -244,7 +246,7 @@ void Form1::Form_Load()
 
 void Form1::ApplySkin()
 {
-    const QString skin = AppInfo::ProgramFolder() + QStringLiteral("/x/o.cjs");
+    const QString skin = install.ProgramFolder + QStringLiteral("/x/o.cjs");
     const QFileInfo info(skin);
     if (!info.exists() || !info.isFile())
         return;

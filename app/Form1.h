@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/SkinFramework.h"
+#include "platform/Installation.h"
 
 #include <QCursor>
 #include <QPersistentModelIndex>
@@ -29,7 +30,9 @@ class OptionButton;
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(QWidget* parent = nullptr);
+    // The window takes its installation files, its waits and the converter from `install`.
+    explicit Form1(Installation install = {}, QWidget* parent = nullptr);
+    const Installation& Install() const { return install; }
 
     // Start-up: the numbered steps 100 to 146. Runs before the window is shown. app/Form1.cpp
     void Form_Load();
@@ -117,6 +120,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Installation install;
+
     // Creates, describes for screen readers, and connects the controls, in that order.
     void BuildControls();
     void CreateControls();

@@ -3,7 +3,6 @@
 #include "app/Form1.h"
 
 #include "controls/ListView.h"
-#include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
@@ -53,9 +52,9 @@ QString DecodeSetting(const QString& text, const QString& key)
     }));
 }
 
-void BuildSampleList()
+void BuildSampleList(const QString& programFolder)
 {
-    const QString folder = AppInfo::ProgramFolder();
+    const QString& folder = programFolder;
     const QStringList names = ListFolderFiles(folder + QStringLiteral("/Samples"), QStringLiteral("*.*"));
     QStringList paths;
     for (const QString& name : names)
@@ -74,13 +73,13 @@ QStringList RecordedSamples()
 
 } // namespace
 
-void LoadSampleFiles(ListView& list)
+void LoadSampleFiles(ListView& list, const QString& programFolder)
 {
     QStringList parts = RecordedSamples();
     // A record none of whose files is left was made where the program used to be (it was moved or
     // installed elsewhere since): record the Samples folder where it is now.
     if (std::none_of(parts.begin(), parts.end(), [](const QString& p) { return PathExists(p); })) {
-        BuildSampleList();
+        BuildSampleList(programFolder);
         parts = RecordedSamples();
     }
     for (const QString& part : parts) {
@@ -92,11 +91,11 @@ void LoadSampleFiles(ListView& list)
                                              "them)?"),
                               vb::YesNo);
     if (answer == vb::Yes)
-        OpenWithDesktop(AppInfo::ProgramFolder() + QStringLiteral("/Samples/"));
+        OpenWithDesktop(programFolder + QStringLiteral("/Samples/"));
 }
 
 void Form1::PushButton7_Click()
 {
     StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton7_Click"));
-    r.Step(100, [&] { LoadSampleFiles(*ListView1); });
+    r.Step(100, [&] { LoadSampleFiles(*ListView1, install.ProgramFolder); });
 }

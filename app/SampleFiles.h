@@ -14,9 +14,10 @@ QString EncodeSetting(const QString& text, const QString& key);
 // The inverse of EncodeSetting.
 QString DecodeSetting(const QString& text, const QString& key);
 
-// Records the full paths of the files in the Samples folder, joined with "|", under "Snapshot".
-void BuildSampleList();
+// Records the full paths of the files in the program folder's Samples folder, joined with "|",
+// under "Snapshot".
+void BuildSampleList(const QString& programFolder);
 
 // Appends every recorded sample that still exists and is not listed yet, then offers to open the
 // Samples folder. When no recorded sample exists any more, the record is made again first.
-void LoadSampleFiles(ListView& list);
+void LoadSampleFiles(ListView& list, const QString& programFolder);

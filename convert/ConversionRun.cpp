@@ -68,15 +68,16 @@ bool IsIrregularFile(const QString& path)
 class BookRun {
 public:
     BookRun(RunHost& host, StepRunner& r, const QString& runFolder, const RunDestination& destination,
-            QSet<QString>& usedPrefixes)
-        : host(host), r(r), runFolder(runFolder), destination(destination), usedPrefixes(usedPrefixes)
+            const Installation& install, QSet<QString>& usedPrefixes)
+        : host(host), r(r), runFolder(runFolder), destination(destination), install(install),
+          usedPrefixes(usedPrefixes)
     {
     }
 
     void Convert(int32_t i, int32_t n, const QString& source, const QString& unavailable, int& pages, QString& reason)
     {
         QString folder, prefix, pdf;
-        CommandLine command;
+        launch::CommandLine command;
         int32_t exitCode = 0;
         ProgressBar* bar = host.Bar();
 
@@ -117,7 +118,7 @@ public:
             ReserveErrorOutput(command.ErrorOutput);
             exitCode = ShellAndWait(command, 0, bar, bar ? bar->Text() : QString(),
                                     bar ? static_cast<int32_t>(std::nearbyint(bar->Value())) : 0, n,
-                                    [&](int32_t polls) { host.Waiting(polls); });
+                                    [&](int32_t polls) { host.Waiting(polls); }, install.PollInterval);
         });
         r.Step(140, [&] {
             if (IsExistingFile(pdf)) {
@@ -131,6 +132,7 @@ public:
                 settings.Quality = destination.Quality;
                 settings.PageRendered = [&](int page, int pageCount) { host.PageRendered(page, pageCount); };
                 settings.WaitingForFolder = [&](const QString& held) { host.WaitingFor(held); };
+                settings.Install = install;
                 const PageImages images = destination.Cbz ? PDF_To_CBZ(pdf, runFolder, folder, prefix, settings)
                                                           : PDF_To_JPG(pdf, runFolder, folder, prefix, settings);
                 reason = images.Failure;
@@ -153,12 +155,14 @@ private:
     StepRunner& r;
     QString runFolder;
     const RunDestination& destination;
+    const Installation& install;
     QSet<QString>& usedPrefixes;
 };
 
 } // namespace
 
-RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& r)
+RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& r,
+                        const Installation& install)
 {
     RunOutcome outcome;
     std::unique_ptr<RunFolder> folder;
@@ -185,13 +189,13 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
         unavailable.clear();
     });
     if (unavailable.isEmpty())
-        unavailable = ProvisionConverter(r, folder->Path());
+        unavailable = ProvisionConverter(r, folder->Path(), install);
     if (unavailable.isEmpty() && !destination.BesideEachBook && destination.Folder.isEmpty())
         unavailable = QStringLiteral("no output folder was given");
 
     r.Step(122, [&] { books = host.Books(); });
     outcome.Books = static_cast<int32_t>(books.size());
-    BookRun book(host, r, folder ? folder->Path() : QString(), destination, usedPrefixes);
+    BookRun book(host, r, folder ? folder->Path() : QString(), destination, install, usedPrefixes);
     for (int32_t i = 1; i <= outcome.Books; ++i) {
         const QString& source = books[i - 1];
         QString reason;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/ImageOptions.h"
+#include "platform/Installation.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,8 +63,10 @@ struct RunOutcome {
 
 // The run's steps 108 to 142, numbered in `steps`: a private run folder in W, the converter
 // unpacked into it, then each book in turn; the run folder goes at the end. Termination signals
-// from now on end the children and remove the run folder before the program ends.
-RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& steps);
+// from now on end the children and remove the run folder before the program ends. The converter,
+// the engine and the page script come from `install`.
+RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& steps,
+                        const Installation& install = {});
 
 // The folder a typed output folder means: relative to the folder the program was started from.
 QString AbsoluteOutputFolder(const QString& typed);

@@ -2,12 +2,12 @@
 
 #include "convert/Placement.h"
 #include "convert/modProcess.h"
-#include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
 #include "platform/Pointer.h"
 #include "platform/VbError.h"
 #include "util/FileAttributes.h"
+#include "util/FileWrite.h"
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 
@@ -23,8 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-int pageWaitLimit = 5000;
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -52,57 +50,17 @@ void CopyFolder(const QString& from, const QString& to)
     }
 }
 
-// Copies the file's bytes and permission bits to a new temporary file in `folder`. Answers its
-// path, or "" with errno set.
-QByteArray CopyToTemporary(const QByteArray& from, const QByteArray& folder)
-{
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return {};
-    QByteArray temporary = folder + "/.brindlework-XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        errno = error;
-        return {};
-    }
-    struct stat st {};
-    bool ok = ::fstat(in, &st) == 0 && ::fchmod(out, st.st_mode & 0777) == 0;
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        ok = n > 0;
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            ok = w > 0;
-            done += ok ? w : 0;
-        }
-    }
-    const int error = errno;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (!ok) {
-        ::unlink(temporary.constData());
-        errno = error != 0 ? error : EIO;
-        return {};
-    }
-    return temporary;
-}
-
-// Waits, letting the window work, until the file at `path` is gone, for at most the wait limit.
-// Answers whether it went.
-bool WaitForFileToGo(const QString& path)
+// Waits, letting the window work, until the file at `path` is gone, for at most the
+// installation's page wait limit. Answers whether it went.
+bool WaitForFileToGo(const QString& path, const Installation& install)
 {
     QElapsedTimer waited;
     waited.start();
     while (IsExistingFile(path)) {
-        if (waited.elapsed() >= pageWaitLimit)
+        if (waited.elapsed() >= install.PageWaitLimit)
             return false;
         DoEvents();
-        Sleep(modProcess::PollInterval());
+        Sleep(install.PollInterval);
     }
     return true;
 }
@@ -146,8 +104,6 @@ private:
 
 } // namespace
 
-void SetPageWaitLimit(int milliseconds) { pageWaitLimit = milliseconds; }
-
 QString PlaceImage(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
@@ -155,14 +111,8 @@ QString PlaceImage(const QString& from, const QString& to)
         return {};
     if (errno != EXDEV)
         return SystemReason(errno);
-    const QByteArray temporary = CopyToTemporary(source, QFile::encodeName(GetFolderPath(to)).chopped(1));
-    if (temporary.isEmpty())
-        return SystemReason(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return SystemReason(error);
-    }
+    if (const FileWrite copy = CopyIntoPlace(from, to); copy.Failed())
+        return copy.Reason();
     ::unlink(source.constData());
     return {};
 }
@@ -189,7 +139,7 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
     r.Step(100, [&] {
         // The installation's ps folder is copied once per run, for its first book.
         if (!IsExistingFile(work + QStringLiteral("/pdf2tiff.sh")))
-            CopyFolder(AppInfo::ProgramFolder() + QStringLiteral("/ps"), work);
+            CopyFolder(settings.Install.ProgramFolder + QStringLiteral("/ps"), work);
     });
     r.Step(104, [&] {
         // Leftovers of an earlier book must not be taken for this book's pages.
@@ -205,14 +155,15 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
         r.Step(108, [&] {
             // The settings reach the script through its own environment, never through ours, so a
             // PDF2JPG_* of the user's never overrides them.
-            const CommandLine script{work + QStringLiteral("/pdf2tiff.sh"), {}, errors,
+            const launch::CommandLine script{work + QStringLiteral("/pdf2tiff.sh"), {}, errors,
                                      {{"PDF2JPG_DPI", QByteArray::number(settings.Dpi)},
                                       {"PDF2JPG_QUALITY", QByteArray::number(settings.Quality)}}};
             PageWatch watch(work, settings);
             ReserveErrorOutput(errors);
             try {
                 const pid_t process = StartProcess(script, work);
-                exitCode = modProcess::WaitForProcess(process, nullptr, {}, 0, 1, [&](int32_t) { watch.Poll(); });
+                exitCode = modProcess::WaitForProcess(process, nullptr, {}, 0, 1, [&](int32_t) { watch.Poll(); },
+                                                      settings.Install.PollInterval);
                 watch.Poll();
             } catch (const VbError& e) {
                 exitCode = modProcess::StartErrorResult(e.Number);
@@ -222,7 +173,7 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
             SetScreenPointer(pointer::Busy);
             // A failed script says so by its status and leaves current.pdf; one that ended well has
             // deleted it, or is given a few seconds to.
-            rendered = exitCode == 0 && WaitForFileToGo(current);
+            rendered = exitCode == 0 && WaitForFileToGo(current, settings.Install);
             // The script's own words say why (a full work folder gives the system's reason).
             if (!rendered)
                 if (const QString why = LastErrorLine(errors); !why.isEmpty())

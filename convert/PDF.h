@@ -1,13 +1,11 @@
 // The page-image stage: a PDF becomes numbered JPG images through the installation's ps script.
 #pragma once
 
+#include "platform/Installation.h"
+
 #include <QString>
 
 #include <functional>
-
-// How long the stage waits for current.pdf to go once the script has ended well, in milliseconds
-// (a few seconds; tests shorten it).
-void SetPageWaitLimit(int milliseconds);
 
 // What became of one book's pages.
 struct PageImages {
@@ -24,6 +22,8 @@ struct PageSettings {
     std::function<void(int page, int pageCount)> PageRendered;
     // The destination folder is held by another run; the stage waits for it.
     std::function<void(const QString& folder)> WaitingForFolder;
+    // Where the ps script comes from, and how long and how often the stage waits for it.
+    Installation Install;
 };
 
 // Renders `pdfPath` through the run folder's copy of the ps script (copied from the installation on

@@ -2,6 +2,7 @@
 
 #include "convert/PDF.h"
 #include "platform/FolderLock.h"
+#include "util/FileWrite.h"
 #include "util/Main.h"
 
 #include <QDir>
@@ -45,19 +46,6 @@ bool Exists(const QString& path)
 {
     struct stat st {};
     return ::lstat(Native(path).constData(), &st) == 0;
-}
-
-// Writes `bytes` to a new file at `path` in one piece. Answers 0 or the system's error.
-int WriteNew(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    const ssize_t n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    const int error = n == bytes.size() ? 0 : (n < 0 ? errno : ENOSPC);
-    if (::close(fd) != 0 && error == 0)
-        return errno;
-    return error;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -203,7 +191,7 @@ private:
         // The run folder names the folder first, so that whatever happens from here a dead run
         // leads the next start to it.
         DeleteFileQuiet(pointer);
-        if (const int error = WriteNew(pointer, Native(folder)); error != 0)
+        if (const int error = WriteNewFile(pointer, Native(folder)).Error; error != 0)
             return CannotWrite(pointer, error);
         QByteArray path = Native(folder + QLatin1Char('/') + QLatin1String(TransactionPrefix)) + "XXXXXX";
         if (::mkdtemp(path.data()) == nullptr) {
@@ -216,7 +204,7 @@ private:
         QByteArray journal = JournalMagic;
         for (const QString& name : std::as_const(names))
             journal += QUrl::toPercentEncoding(name) + '\n';
-        int error = WriteNew(tx + QStringLiteral("/journal"), journal);
+        int error = WriteNewFile(tx + QStringLiteral("/journal"), journal).Error;
         const QString record = folder + QLatin1Char('/') + QLatin1String(RecordName);
         if (error == 0 && Exists(record)) {
             QFile::copy(record, tx + QStringLiteral("/record.old"));
@@ -254,7 +242,7 @@ private:
             Step();
             return true;
         };
-        if (const int error = WriteNew(tx + QStringLiteral("/committing"), {}); error != 0)
+        if (const int error = WriteNewFile(tx + QStringLiteral("/committing"), {}).Error; error != 0)
             return Abandon(CannotWrite(folder, error));
         Step();
         PlacedPages placed;
@@ -282,7 +270,7 @@ private:
         }
         record.insert(prefix, placed);
         const QString next = tx + QStringLiteral("/record.new");
-        int error = WriteNew(next, RecordBytes(record));
+        int error = WriteNewFile(next, RecordBytes(record)).Error;
         if (error == 0 && ::rename(Native(next).constData(),
                                    Native(folder + QLatin1Char('/') + QLatin1String(RecordName)).constData()) != 0)
             error = errno;
@@ -290,7 +278,7 @@ private:
             return Fail(CannotWrite(folder + QLatin1Char('/') + QLatin1String(RecordName), error));
         Step();
         // From here the new pages stand: what is left is clearing up.
-        WriteNew(tx + QStringLiteral("/committed"), {});
+        WriteNewFile(tx + QStringLiteral("/committed"), {});
         Step();
         DeleteFolderTree(tx);
         DeleteFileQuiet(pointer);

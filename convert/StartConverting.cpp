@@ -102,7 +102,7 @@ void Form1::PushButton2_Click()
         destination.Quality = images.Quality;
     });
     WindowRun host(*this, books);
-    outcome = ConvertBooks(host, destination, r);
+    outcome = ConvertBooks(host, destination, r, install);
     r.Step(144, [&] {
         SetMousePointer(pointer::Default);
         ProgressBar1->SetValue(0);

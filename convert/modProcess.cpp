@@ -8,14 +8,6 @@
 
 namespace modProcess {
 
-namespace {
-int pollInterval = 100;
-}
-
-int PollInterval() { return pollInterval; }
-
-void SetPollInterval(int milliseconds) { pollInterval = milliseconds; }
-
 int NormalWindowMode(int windowMode) { return windowMode < 0 || windowMode > 6 ? 6 : windowMode; }
 
 int32_t StartErrorResult(int32_t errorNumber)
@@ -24,7 +16,7 @@ int32_t StartErrorResult(int32_t errorNumber)
 }
 
 int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, int32_t startValue,
-                       int32_t itemCount, const std::function<void(int32_t polls)>& onPoll)
+                       int32_t itemCount, const std::function<void(int32_t polls)>& onPoll, int pollInterval)
 {
     int32_t exitCode = 0;
     int32_t polls = 0;
@@ -64,8 +56,9 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
 
 } // namespace modProcess
 
-int32_t ShellAndWait(const CommandLine& command, int /*windowMode*/, ProgressBar* bar, const QString& barText,
-                     int32_t startValue, int32_t itemCount, const std::function<void(int32_t polls)>& onPoll)
+int32_t ShellAndWait(const launch::CommandLine& command, int /*windowMode*/, ProgressBar* bar,
+                     const QString& barText, int32_t startValue, int32_t itemCount,
+                     const std::function<void(int32_t polls)>& onPoll, int pollInterval)
 {
     pid_t process = 0;
     try {
@@ -73,7 +66,7 @@ int32_t ShellAndWait(const CommandLine& command, int /*windowMode*/, ProgressBar
     } catch (const VbError& e) {
         return modProcess::StartErrorResult(e.Number);
     }
-    const int32_t exitCode = modProcess::WaitForProcess(process, bar, barText, startValue, itemCount, onPoll);
+    const int32_t exitCode = modProcess::WaitForProcess(process, bar, barText, startValue, itemCount, onPoll, pollInterval);
     if (bar)
         bar->SetText(barText.isEmpty() ? QStringLiteral("Progress Bar") : barText);
     return exitCode;

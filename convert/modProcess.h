@@ -13,9 +13,8 @@ class ProgressBar;
 
 namespace modProcess {
 
-// The pause between two polls of a running program, in milliseconds (100; tests shorten it).
-int PollInterval();
-void SetPollInterval(int milliseconds);
+// The pause between two polls of a running program, in milliseconds (Installation::PollInterval).
+constexpr int DefaultPollInterval = 100;
 
 // A window mode outside 0 to 6 becomes 6 (minimized without focus).
 int NormalWindowMode(int windowMode);
@@ -27,10 +26,11 @@ int32_t StartErrorResult(int32_t errorNumber);
 // code (0 when it cannot be asked). With a bar, from the 50th poll on the bar's text counts the
 // polls ("<barText>, Please wait.. <count>") and every 150 polls its value creeps one step towards
 // the end of the current item's share. `onPoll`, when given, is called after every poll interval
-// with the number of polls so far.
+// (`pollInterval` milliseconds) with the number of polls so far.
 int32_t WaitForProcess(pid_t process, ProgressBar* bar = nullptr, const QString& barText = {},
                        int32_t startValue = 0, int32_t itemCount = 1,
-                       const std::function<void(int32_t polls)>& onPoll = {});
+                       const std::function<void(int32_t polls)>& onPoll = {},
+                       int pollInterval = DefaultPollInterval);
 
 } // namespace modProcess
 
@@ -38,6 +38,7 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar = nullptr, const QString&
 // since the programs started have no windows. Answers the exit code, or the start error's number
 // plus 0x80040000. With a bar, its text is set back to `barText` ("Progress Bar" when that is
 // empty) afterwards; its value stays where the creeping put it.
-int32_t ShellAndWait(const CommandLine& command, int windowMode = 6, ProgressBar* bar = nullptr,
+int32_t ShellAndWait(const launch::CommandLine& command, int windowMode = 6, ProgressBar* bar = nullptr,
                      const QString& barText = {}, int32_t startValue = 0, int32_t itemCount = 1,
-                     const std::function<void(int32_t polls)>& onPoll = {});
+                     const std::function<void(int32_t polls)>& onPoll = {},
+                     int pollInterval = modProcess::DefaultPollInterval);

@@ -3,7 +3,6 @@
 #include "app/Form1.h"
 
 #include "controls/ListView.h"
-#include "platform/AppInfo.h"
 #include "platform/ErrorReport.h"
 #include "platform/Pointer.h"
 
@@ -45,7 +44,7 @@ void Form1::PushButton6_Click()
 // A press on an item picks the path the reorder drag will carry.
 void Form1::ListView1_ItemClick(int)
 {
-    ListView1->MouseIcon = LoadPointerPicture(AppInfo::ProgramFolder() + QStringLiteral("/drag.ico"));
+    ListView1->MouseIcon = LoadPointerPicture(install.ProgramFolder + QStringLiteral("/drag.ico"));
     if (!ListView1->MouseIcon)
         ListView1->MouseIcon = QCursor(Qt::DragMoveCursor);
     ListView1->SetMousePointer(pointer::Custom);

@@ -1,13 +1,10 @@
 #include "platform/AppInfo.h"
 
-#include <QCoreApplication>
-
 #ifndef BRINDLE_SUPPORT_EMAIL
 #define BRINDLE_SUPPORT_EMAIL "support@example.org"
 #endif
 
 namespace {
-QString programFolderOverride;
 QString appTitle = QStringLiteral("Brindlework");
 } // namespace
 
@@ -16,15 +13,6 @@ namespace AppInfo {
 QString ProgramName() { return QStringLiteral("Brindlework"); }
 
 QString ProductName() { return QStringLiteral("Brindlework"); }
-
-QString ProgramFolder()
-{
-    if (!programFolderOverride.isEmpty())
-        return programFolderOverride;
-    return QCoreApplication::applicationDirPath();
-}
-
-void SetProgramFolder(const QString& folder) { programFolderOverride = folder; }
 
 QString Title() { return appTitle; }
 

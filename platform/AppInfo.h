@@ -11,11 +11,6 @@ QString ProgramName();
 // The product name the window caption shows.
 QString ProductName();
 
-// The folder that holds the program file and its installation files.
-// Tests may point it at a folder of their own.
-QString ProgramFolder();
-void SetProgramFolder(const QString& folder);
-
 // The title of every message box that names none of its own; set at start-up.
 QString Title();
 void SetTitle(const QString& title);

@@ -296,7 +296,7 @@ bool WaitForProcessEnd(pid_t process, int milliseconds)
     return ended;
 }
 
-pid_t StartProcess(const CommandLine& command, const QString& workFolder)
+pid_t StartProcess(const launch::CommandLine& command, const QString& workFolder)
 {
     // Everything the children need is made ready before the fork: after it, in a process forked
     // from a threaded one, only system calls are safe.

@@ -16,6 +16,9 @@
 // The exit code a running process reports.
 constexpr int32_t StillActive = 259;
 
+namespace launch {
+
+// A program and its argument vector, as StartProcess starts it.
 struct CommandLine {
     QString Program;
     QStringList Arguments;
@@ -27,6 +30,8 @@ struct CommandLine {
     QList<QPair<QByteArray, QByteArray>> Environment;
 };
 
+} // namespace launch
+
 // Makes `path` a file of 4 KB of line ends: room for a program's error output on a full disk (a
 // reader takes the last line that is not empty).
 void ReserveErrorOutput(const QString& path);
@@ -37,7 +42,7 @@ QString LastErrorLine(const QString& path);
 // Starts the program in `workFolder` ("" keeps the current one). Answers its process id.
 // Raises error 53 (File not found) when the program is missing, 70 (Permission denied) when it may
 // not be run, 76 (Path not found) for a missing working folder, 5 otherwise.
-pid_t StartProcess(const CommandLine& command, const QString& workFolder = {});
+pid_t StartProcess(const launch::CommandLine& command, const QString& workFolder = {});
 
 // Lets the window process its events for up to `milliseconds`, and returns early (within a few
 // milliseconds) when `process` ends. Answers true when it has ended (it is not collected here).

@@ -42,7 +42,7 @@ QString Unquoted(const QString& file)
     return file;
 }
 
-ShellStart Start(const CommandLine& command, const QString& directory, int failure)
+ShellStart Start(const launch::CommandLine& command, const QString& directory, int failure)
 {
     try {
         return {shellResult::Opened, StartProcess(command, directory)};

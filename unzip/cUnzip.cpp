@@ -5,13 +5,14 @@
 #include <QDir>
 
 #include <cstring>
+#include <utility>
 #include <limits>
 
 namespace {
 bool IsEmptyText(const QString& text) { return text.isEmpty() || text == QString(QChar(0)); }
 } // namespace
 
-cUnzip::cUnzip(QObject* parent) : QObject(parent) {}
+cUnzip::cUnzip(QString engineFolder, QObject* parent) : QObject(parent), engineFolder(std::move(engineFolder)) {}
 
 cUnzip::~cUnzip()
 {
@@ -147,7 +148,7 @@ void cUnzip::GetVersion(int32_t& lMajor, int32_t& lMinor, int32_t& lRevision, QD
     std::memset(version.ExtraInfo, ' ', sizeof version.ExtraInfo - 1);
     std::memset(version.Date, ' ', sizeof version.Date - 1);
     std::memset(version.LibVersion, ' ', sizeof version.LibVersion - 1);
-    mUnzip::CallUzpVersion2(version);
+    mUnzip::CallUzpVersion2(engineFolder, version);
 
     lMajor = version.Group4[0];
     lMinor = version.Group4[1];

@@ -3,6 +3,7 @@
 // engine's questions and notices arrive as the four signals while Directory or Unzip runs.
 #pragma once
 
+#include "platform/Installation.h"
 #include "unzip/mUnzip.h"
 
 #include <QDateTime>
@@ -16,7 +17,9 @@ class cUnzip : public QObject {
     Q_OBJECT
 
 public:
-    explicit cUnzip(QObject* parent = nullptr);
+    // The engine library is loaded from `engineFolder` (the program folder) by its full path.
+    explicit cUnzip(QString engineFolder = InstalledProgramFolder(), QObject* parent = nullptr);
+    const QString& EngineFolder() const { return engineFolder; }
     // The binding keeps the last run's object; a dropped object is no longer addressed.
     ~cUnzip() override;
 
@@ -103,6 +106,7 @@ private:
     const ArchiveEntry& Entry(int32_t lIndex) const;
     QString BuildEntryName(const QString& folder, const QString& name) const;
 
+    QString engineFolder;
     QString archivePath;
     QString destinationFolder;
     QVector<ArchiveEntry> entries;

@@ -32,12 +32,12 @@ using WizSingleEntryUnzipFn = int32_t (*)(int32_t, const NameList, int32_t, cons
                                           UnzipCallbacks*);
 using UzpVersion2Fn = void (*)(EngineVersionInfo*);
 
-// The engine, loaded on first use from the program folder by its full path and kept loaded.
-void* EngineHandle()
+// The engine, loaded on first use from `folder` (the program folder) by its full path and kept loaded.
+void* EngineHandle(const QString& folder)
 {
     static void* handle = nullptr;
     static QString loadedFrom;
-    const QString path = AppInfo::ProgramFolder() + QLatin1Char('/') + QLatin1String(kLibraryName);
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kLibraryName);
     if (handle != nullptr && path == loadedFrom)
         return handle;
     if (!QFileInfo(path).isFile())
@@ -50,9 +50,9 @@ void* EngineHandle()
     return handle;
 }
 
-template <class Fn> Fn EngineEntry(const char* name)
+template <class Fn> Fn EngineEntry(const QString& folder, const char* name)
 {
-    void* symbol = dlsym(EngineHandle(), name);
+    void* symbol = dlsym(EngineHandle(folder), name);
     if (symbol == nullptr)
         RaiseError(vbErr::DllEntryPointNotFound, {},
                    QStringLiteral("Can't find DLL entry point %1 in %2").arg(QLatin1String(name), QLatin1String(kLibraryName)));
@@ -101,7 +101,7 @@ int32_t RunUnzipEngine(cUnzip* unzip, UnzipOptionsRecord& options, int32_t inclu
         engineOptions.ArchivePath = archive.constData();
         engineOptions.ExtractFolder = folder.constData();
 
-        const auto run = EngineEntry<WizSingleEntryUnzipFn>("Wiz_SingleEntryUnzip");
+        const auto run = EngineEntry<WizSingleEntryUnzipFn>(unzip->EngineFolder(), "Wiz_SingleEntryUnzip");
         const int32_t status = run(includeCount, include.Slots, excludeCount, exclude.Slots, &engineOptions, &callbacks);
 
         options.ArchivePath = EngineText(engineOptions.ArchivePath, static_cast<size_t>(-1));
@@ -119,7 +119,10 @@ int32_t RunUnzipEngine(cUnzip* unzip, UnzipOptionsRecord& options, int32_t inclu
     }
 }
 
-void CallUzpVersion2(EngineVersionInfo& version) { EngineEntry<UzpVersion2Fn>("UzpVersion2")(&version); }
+void CallUzpVersion2(const QString& engineFolder, EngineVersionInfo& version)
+{
+    EngineEntry<UzpVersion2Fn>(engineFolder, "UzpVersion2")(&version);
+}
 
 int32_t SlashesToBackslashes(QString& text)
 {

@@ -42,14 +42,15 @@ struct EngineNameList {
 void FillNameList(EngineNameList& list, int32_t count, const QStringList& names);
 
 // Runs the engine once for `unzip` with the options record and the include and exclude names,
-// and copies the record back. Answers the engine's status. Any error (the library missing, no
+// and copies the record back. The engine is loaded from the object's engine folder. Answers the engine's status. Any error (the library missing, no
 // entry point, too many names) is raised again with its number and description and the source
 // "<program name>.VBUnzip", after clearing CurrentUnzip.
 int32_t RunUnzipEngine(cUnzip* unzip, UnzipOptionsRecord& options, int32_t includeCount,
                        const QStringList& includeNames, int32_t excludeCount, const QStringList& excludeNames);
 
-// Fills the version record through the engine's UzpVersion2 (loading the engine as needed).
-void CallUzpVersion2(EngineVersionInfo& version);
+// Fills the version record through the engine's UzpVersion2 (loading the engine from
+// `engineFolder` as needed).
+void CallUzpVersion2(const QString& engineFolder, EngineVersionInfo& version);
 
 // Turns every "/" from the second position on into the platform's separator, in place.
 // Answers the 1-based position just after the last one converted, or 1 when none was.

@@ -3,6 +3,7 @@
 #include "platform/Events.h"
 #include "platform/VbError.h"
 #include "util/FileAttributes.h"
+#include "util/FileWrite.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -110,32 +111,15 @@ void WriteFileIfAbsent(const QByteArray& bytes, const QString& path)
     DoEvents();
     if (PathExists(path))
         return;
-    const QByteArray native = Native(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        RaiseError(errno == ENOENT ? vbErr::PathNotFound
-                   : errno == EACCES ? vbErr::PermissionDenied
-                                     : vbErr::PathFileAccess);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    bool written = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
-    if (::close(fd) != 0)
-        written = false;
-    if (!written) {
-        ::unlink(native.constData());
+    const FileWrite write = WriteNewFile(path, bytes, 0644);
+    if (!write.Failed())
+        return;
+    // A file that was made but could not be filled has been removed again.
+    if (write.Created)
         RaiseError(vbErr::DiskFull);
-    }
+    RaiseError(write.Error == ENOENT ? vbErr::PathNotFound
+               : write.Error == EACCES ? vbErr::PermissionDenied
+                                       : vbErr::PathFileAccess);
 }
 
 bool ListContainsText(const QTreeWidget& list, const QString& text)

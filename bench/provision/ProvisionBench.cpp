@@ -4,10 +4,9 @@
 // the archive, the converter unpacked from it and the program folder's ps (the page script's copy).
 // Usage: provision_bench [ROUNDS]
 #include "convert/Provisioning.h"
-#include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
-#include "platform/LoadResData.h"
+#include "platform/Installation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,7 +62,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    AppInfo::SetProgramFolder(QStringLiteral(BRINDLE_APP_DIR));
+    const Installation install{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR)};
     PrintMessages messages;
     SetDialogs(&messages);
 
@@ -75,7 +74,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         const double before = ProcessorSeconds();
         clock.start();
-        const QString failure = ProvisionConverter(steps, run.path());
+        const QString failure = ProvisionConverter(steps, run.path(), install);
         wall.push_back(clock.nsecsElapsed() / 1e9);
         processor.push_back(ProcessorSeconds() - before);
         if (!failure.isEmpty()) {
@@ -84,7 +83,7 @@ int main(int argc, char** argv)
         }
         unpacked = TreeSize(ConverterFolder(run.path()));
     }
-    const qint64 archive = LoadResData(101, QStringLiteral("CUSTOM")).size();
+    const qint64 archive = install.ConverterArchive().size();
     const qint64 ps = TreeSize(QStringLiteral(BRINDLE_APP_DIR "/ps"));
     std::printf("provisioning, median of %d: %.4f s processor, %.4f s wall\n", rounds, Median(processor), Median(wall));
     std::printf("a run copies %.1f MB: archive %.1f MB + unpacked converter %.1f MB + ps %.1f MB\n",

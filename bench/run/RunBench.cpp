@@ -3,7 +3,6 @@
 // Usage: run_bench OUTPUT_FOLDER BOOK...
 #include "app/Form1.h"
 #include "controls/ListView.h"
-#include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -39,11 +38,10 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppInfo::SetProgramFolder(QStringLiteral(BRINDLE_APP_DIR));
     AnswerOk answers;
     SetDialogs(&answers);
 
-    Form1 form;
+    Form1 form(Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR)});
     form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
     for (int i = 2; i < argc; ++i)
         form.ListView1->Append(QString::fromLocal8Bit(argv[i]));

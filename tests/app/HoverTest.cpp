@@ -90,9 +90,8 @@ TEST_F(Hover, BusyPointerIsLeftAlone)
 TEST(HoverWithoutPicture, HandShowsAsDefault)
 {
     TestFolder empty;
-    AppInfo::SetProgramFolder(empty.Path());
     FakeDialogs dialogs;
-    Form1 form;
+    Form1 form(Installation{.ProgramFolder = empty.Path()});
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -100,5 +99,4 @@ TEST(HoverWithoutPicture, HandShowsAsDefault)
     QCoreApplication::processEvents();
     EXPECT_EQ(form.MousePointer(), pointer::Custom);
     EXPECT_EQ(form.PushButton1->cursor().shape(), Qt::ArrowCursor);
-    AppInfo::SetProgramFolder(QString());
 }

@@ -1,5 +1,6 @@
 // The sample books: the record's encoding and the "Load Sample/Example Files" button.
 #include "app/SampleFiles.h"
+#include "platform/AppInfo.h"
 #include "support/FormFixture.h"
 
 #include <QDir>

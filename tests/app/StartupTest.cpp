@@ -24,13 +24,11 @@ class Startup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AppInfo::SetProgramFolder(programFolder.Path());
         QFile::remove(SettingsFilePath());
     }
     void TearDown() override
     {
         qApp->setStyleSheet(QString());
-        AppInfo::SetProgramFolder(QString());
     }
     void InstallFile(const QString& relative)
     {
@@ -38,6 +36,9 @@ protected:
         QDir().mkpath(QFileInfo(to).path());
         ASSERT_TRUE(QFile::copy(QStringLiteral(BRINDLE_SOURCE_DIR "/install/") + relative, to));
     }
+
+    // The installation whose program folder is the test's own.
+    Installation Installed() const { return {.ProgramFolder = programFolder.Path()}; }
 
     TestFolder programFolder;
     FakeDialogs dialogs;
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(Startup, FirstStartWithEmptyStore)
 {
-    Form1 form;
+    Form1 form(Installed());
     form.Form_Load();
     const QString desktop = QDir::homePath() + QStringLiteral("/Desktop/");
     EXPECT_EQ(form.Text1->text(), desktop);
@@ -84,7 +85,7 @@ TEST_F(Startup, StoredOptionsSelectAndSetTheFrame)
         SCOPED_TRACE(std::string(c.option1) + "/" + c.option2);
         SaveSetting(QStringLiteral("Option1"), QString::fromUtf8(c.option1));
         SaveSetting(QStringLiteral("Option2"), QString::fromUtf8(c.option2));
-        Form1 form;
+        Form1 form(Installed());
         form.Form_Load();
         EXPECT_EQ(form.Option1->isChecked(), c.selected1);
         EXPECT_EQ(form.Option2->isChecked(), c.selected2);
@@ -98,7 +99,7 @@ TEST_F(Startup, StoredOptionsSelectAndSetTheFrame)
 TEST_F(Startup, StoredTextIsRestoredEvenWhenEmpty)
 {
     SaveSetting(QStringLiteral("Text1"), QString());
-    Form1 form;
+    Form1 form(Installed());
     form.Form_Load();
     EXPECT_EQ(form.Text1->text(), QString());
 }
@@ -107,7 +108,7 @@ TEST_F(Startup, UnreadableOptionIsReportedAtItsLineAndStartUpGoesOn)
 {
     SaveSetting(QStringLiteral("Option1"), QStringLiteral("abc"));
     SaveSetting(QStringLiteral("Option2"), QStringLiteral("True"));
-    Form1 form;
+    Form1 form(Installed());
     form.Form_Load();
     ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
     EXPECT_EQ(dialogs.MsgBoxes[0].Title, QStringLiteral("Application Error"));
@@ -126,7 +127,7 @@ TEST_F(Startup, UnresolvedDesktopIsReportedAndTheBoxStaysEmpty)
     SaveSetting(QStringLiteral("Text1"), QStringLiteral("/stored/"));
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", "/nonexistent/home");
-    Form1 form;
+    Form1 form(Installed());
     form.Form_Load();
     qputenv("HOME", home);
     ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
@@ -137,7 +138,7 @@ TEST_F(Startup, UnresolvedDesktopIsReportedAndTheBoxStaysEmpty)
 TEST_F(Startup, SkinPaintsFramesAndOptionsButtonFaceFirst)
 {
     InstallFile(QStringLiteral("x/o.cjs"));
-    Form1 form;
+    Form1 form(Installed());
     const QColor textBoxBefore = form.Text1->palette().color(QPalette::Base);
     const QColor listBefore = form.ListView1->palette().color(QPalette::Base);
     form.Form_Load();
@@ -154,7 +155,7 @@ TEST_F(Startup, SkinPaintsFramesAndOptionsButtonFaceFirst)
 TEST_F(Startup, HandPointerIsLoadedWhenPresent)
 {
     InstallFile(QStringLiteral("HAND-M.CUR"));
-    Form1 form;
+    Form1 form(Installed());
     form.Form_Load();
     EXPECT_TRUE(form.HasCustomPointer());
     EXPECT_TRUE(dialogs.MsgBoxes.isEmpty());
@@ -166,7 +167,7 @@ TEST_F(Startup, DamagedHandPointerIsReportedAtLine104)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a cursor");
     f.close();
-    Form1 form;
+    Form1 form(Installed());
     form.Form_Load();
     ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
     EXPECT_TRUE(dialogs.MsgBoxes[0].Prompt.startsWith(QStringLiteral("Invalid picture\r\nin ")));
@@ -177,7 +178,7 @@ TEST_F(Startup, AnUnwritableStoreIsReportedOnceNotPerKeystroke)
 {
     // A folder stands where the settings file should be, so no write can succeed.
     QDir().mkpath(SettingsFilePath());
-    Form1 form;
+    Form1 form(Installed());
     form.Form_Load();
     form.show();
     QTest::keyClicks(form.Text1, QStringLiteral("abc"));
@@ -193,7 +194,7 @@ TEST_F(Startup, SampleFolderIsRecordedOnce)
 {
     TestFolder scratch;
     QDir().mkpath(programFolder / QStringLiteral("Samples"));
-    Form1 first;
+    Form1 first(Installed());
     first.Form_Load();
     EXPECT_EQ(GetSetting(QStringLiteral("Snapshot"), QStringLiteral("absent")), QString())
         << "an empty sample folder records the empty text";
@@ -202,14 +203,14 @@ TEST_F(Startup, SampleFolderIsRecordedOnce)
         QFile f(programFolder / QStringLiteral("Samples/") + QString::fromUtf8(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    Form1 second;
+    Form1 second(Installed());
     second.Form_Load();
     const QString base = programFolder / QStringLiteral("Samples/");
     EXPECT_EQ(DecodeSetting(GetSetting(QStringLiteral("Snapshot")), SnapshotKey),
               base + QStringLiteral("a.mobi|") + base + QStringLiteral("b.mobi"));
 
     QFile(base + QStringLiteral("c.mobi")).open(QIODevice::WriteOnly);
-    Form1 third;
+    Form1 third(Installed());
     third.Form_Load();
     EXPECT_FALSE(DecodeSetting(GetSetting(QStringLiteral("Snapshot")), SnapshotKey).contains(QStringLiteral("c.mobi")))
         << "a non-empty record is never rewritten";

@@ -4,9 +4,7 @@
 // to end the program. Reaching the end of main is a fault.
 #include "FakeTools.h"
 #include "app/Form1.h"
-#include "convert/modProcess.h"
 #include "controls/ListView.h"
-#include "platform/AppInfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,11 +28,10 @@ int main(int argc, char** argv)
     qputenv("TEMP", QFile::encodeName(work));
     qputenv("HOME", QFile::encodeName(folder));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
-    AppInfo::SetProgramFolder(folder + QStringLiteral("/program"));
-    InstallFakePageScript(AppInfo::ProgramFolder());
-    InstallEngine(AppInfo::ProgramFolder());
-    SetEmbeddedArchive(FakeConverterArchive());
-    modProcess::SetPollInterval(10);
+    Installation install = StandInsIn(folder + QStringLiteral("/program"));
+    install.PollInterval = 10;
+    InstallFakePageScript(install.ProgramFolder);
+    InstallEngine(install.ProgramFolder);
 
     QFile book(folder + QStringLiteral("/a.mobi"));
     if (!book.open(QIODevice::WriteOnly))
@@ -42,7 +39,7 @@ int main(int argc, char** argv)
     book.write("sleep\n");
     book.close();
 
-    Form1 form;
+    Form1 form(install);
     form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
     form.ListView1->Append(book.fileName());
     form.Text1->setText(folder);

@@ -86,7 +86,7 @@ protected:
 
     TestFolder books, out;
     FakeDialogs dialogs;
-    Form1 form;
+    Form1 form{install};
 };
 
 } // namespace
@@ -122,24 +122,32 @@ TEST_F(Run, BesideTheSourceLeavesAUsersOwnPdfAlone)
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
 }
 
-TEST_F(Run, EarlyChecks)
+TEST_F(Run, AnEmptyListIsSaidAndNothingRuns)
 {
     form.PushButton2_Click();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("No files added.")});
     EXPECT_EQ(form.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+    EXPECT_TRUE(ConverterStarts().isEmpty());
+}
 
+TEST_F(Run, AMissingFolderIsRefusedBeforeTheRunStarts)
+{
     Book(QStringLiteral("a.mobi"), "pages 1");
     form.Text1->setText(out / QStringLiteral("missing"));
     form.PushButton2_Click();
-    EXPECT_EQ(Messages().last(), QStringLiteral("Folder does not exist. Please select another folder."));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
     EXPECT_FALSE(form.IsConverting);
     EXPECT_TRUE(ConverterStarts().isEmpty());
     EXPECT_EQ(form.MousePointer(), pointer::Default);
+}
 
-    // With neither option selected the chosen folder is used, as with Option1.
+TEST_F(Run, WithNeitherOptionSelectedTheChosenFolderIsUsed)
+{
+    Book(QStringLiteral("a.mobi"), "pages 1");
     form.Option1->setChecked(false);
+    form.Text1->setText(out / QStringLiteral("missing"));
     form.PushButton2_Click();
-    EXPECT_EQ(Messages().last(), QStringLiteral("Folder does not exist. Please select another folder."));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
     form.Text1->setText(out.Path());
     form.PushButton2_Click();
     EXPECT_EQ(Images(out.Path()), QStringList{QStringLiteral("a-001.jpg")});
@@ -183,87 +191,81 @@ TEST_F(Run, SameStemInOneFolderGetsANumber)
     EXPECT_EQ(Images(out.Path()).size(), 4);
 }
 
-TEST_F(Run, PlacementFailuresGiveOneReportAndNameTheBook)
+namespace {
+
+// Error reports shown while the run placed pages (at most one per book).
+int PlacementReports(const QStringList& messages)
 {
-    auto reports = [&] {
-        QStringList texts;
-        for (const QString& m : Messages())
-            if (m.contains(QStringLiteral(" at line ")))
-                texts << m;
-        return texts;
-    };
-    auto startOver = [&] {
-        dialogs.MsgBoxes.clear();
-        form.ListView1->clear();
-        form.Option1->setChecked(true);
-    };
-    // Permission bits do not hold back the superuser: those cases need an ordinary user.
-    const bool permissionsHold = ::geteuid() != 0;
-    if (permissionsHold) {
-        SCOPED_TRACE("a read-only folder beside the book");
-        startOver();
-        const QString book = Book(QStringLiteral("ro/x.mobi"), "pages 3");
-        ::chmod(QFile::encodeName(books / QStringLiteral("ro")).constData(), 0555);
-        form.Option2->setChecked(true);
-        form.PushButton2_Click();
-        ::chmod(QFile::encodeName(books / QStringLiteral("ro")).constData(), 0755);
-        EXPECT_EQ(Images(books / QStringLiteral("ro")), QStringList());
-        EXPECT_LE(reports().size(), 1);
-        EXPECT_EQ(Messages().last(), QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
-                                         QStringLiteral(" - cannot write ") + books.Path() +
-                                         QStringLiteral("/ro/x-001.jpg: Permission denied"));
-    }
-    {
-        SCOPED_TRACE("a folder standing at an image name");
-        startOver();
-        out.MakeFolder(QStringLiteral("x-002.jpg"));
-        const QString book = Book(QStringLiteral("x.mobi"), "pages 3");
-        form.PushButton2_Click();
-        EXPECT_EQ(Images(out.Path()), QStringList()) << "no partial set is left";
-        EXPECT_LE(reports().size(), 1);
-        EXPECT_EQ(Messages().last(), QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
-                                         QStringLiteral(" - cannot write ") + out.Path() +
-                                         QStringLiteral("/x-002.jpg: Is a directory"));
-        QDir(out.Path()).rmdir(QStringLiteral("x-002.jpg"));
-    }
-    {
-        SCOPED_TRACE("a relative folder is taken from the start folder, checked and used");
-        startOver();
-        Book(QStringLiteral("rel.mobi"), "pages 1");
-        program.MakeFolder(QStringLiteral("only-in-program"));
-        form.Text1->setText(QStringLiteral("only-in-program"));
-        form.PushButton2_Click();
-        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
-        form.Text1->setText(QDir(StartFolder()).relativeFilePath(out.Path()));
-        form.PushButton2_Click();
-        EXPECT_EQ(Images(out.Path()), QStringList{QStringLiteral("rel-001.jpg")});
-        EXPECT_EQ(Images(program / QStringLiteral("only-in-program")), QStringList());
-        EXPECT_EQ(Messages().last(), QStringLiteral("Done."));
-        QFile::remove(out / QStringLiteral("rel-001.jpg"));
-    }
-    {
-        SCOPED_TRACE("a stem too long for the image names");
-        startOver();
-        form.Text1->setText(out.Path());
-        const QString stem = QString(125, QChar(0xE9)); // 250 bytes of UTF-8
-        Book(stem + QStringLiteral(".mobi"), "pages 2");
-        form.PushButton2_Click();
-        const QString cut = QString(122, QChar(0xE9)); // 244 bytes: "-" + digits + ".jpg" still fit
-        EXPECT_EQ(Images(out.Path()), (QStringList{cut + QStringLiteral("-001.jpg"), cut + QStringLiteral("-002.jpg")}));
-        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
-    }
-    if (permissionsHold) {
-        SCOPED_TRACE("a folder that exists but cannot be written is refused at the check");
-        startOver();
-        Book(QStringLiteral("y.mobi"), "pages 1");
-        const QString locked = out.MakeFolder(QStringLiteral("locked"));
-        ::chmod(QFile::encodeName(locked).constData(), 0555);
-        form.Text1->setText(locked);
-        form.PushButton2_Click();
-        ::chmod(QFile::encodeName(locked).constData(), 0755);
-        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder cannot be written: Permission denied. Please select another folder.")});
-        EXPECT_TRUE(ConverterStarts().filter(QStringLiteral("y.mobi")).isEmpty());
-    }
+    return static_cast<int>(messages.filter(QStringLiteral(" at line ")).size());
+}
+
+} // namespace
+
+TEST_F(Run, AReadOnlyFolderBesideTheBookNamesTheBookOnce)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not hold back the superuser";
+    const QString book = Book(QStringLiteral("ro/x.mobi"), "pages 3");
+    ::chmod(QFile::encodeName(books / QStringLiteral("ro")).constData(), 0555);
+    form.Option2->setChecked(true);
+    form.PushButton2_Click();
+    ::chmod(QFile::encodeName(books / QStringLiteral("ro")).constData(), 0755);
+    EXPECT_EQ(Images(books / QStringLiteral("ro")), QStringList());
+    EXPECT_LE(PlacementReports(Messages()), 1);
+    // The placement cannot begin in the folder, so the folder is what is named.
+    EXPECT_EQ(Messages().last(), QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
+                                     QStringLiteral(" - cannot write ") + books.Path() +
+                                     QStringLiteral("/ro: Permission denied"));
+}
+
+TEST_F(Run, AFolderStandingAtAnImageNameLeavesNoPartialSet)
+{
+    out.MakeFolder(QStringLiteral("x-002.jpg"));
+    const QString book = Book(QStringLiteral("x.mobi"), "pages 3");
+    form.PushButton2_Click();
+    EXPECT_EQ(Images(out.Path()), QStringList()) << "no partial set is left";
+    EXPECT_LE(PlacementReports(Messages()), 1);
+    EXPECT_EQ(Messages().last(), QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
+                                     QStringLiteral(" - cannot write ") + out.Path() +
+                                     QStringLiteral("/x-002.jpg: Is a directory"));
+}
+
+TEST_F(Run, ARelativeFolderIsTakenFromTheStartFolder)
+{
+    Book(QStringLiteral("rel.mobi"), "pages 1");
+    program.MakeFolder(QStringLiteral("only-in-program"));
+    form.Text1->setText(QStringLiteral("only-in-program"));
+    form.PushButton2_Click();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
+    form.Text1->setText(QDir(StartFolder()).relativeFilePath(out.Path()));
+    form.PushButton2_Click();
+    EXPECT_EQ(Images(out.Path()), QStringList{QStringLiteral("rel-001.jpg")});
+    EXPECT_EQ(Images(program / QStringLiteral("only-in-program")), QStringList());
+    EXPECT_EQ(Messages().last(), QStringLiteral("Done."));
+}
+
+TEST_F(Run, AStemTooLongForTheImageNamesIsShortenedOnACharacter)
+{
+    const QString stem = QString(125, QChar(0xE9)); // 250 bytes of UTF-8
+    Book(stem + QStringLiteral(".mobi"), "pages 2");
+    form.PushButton2_Click();
+    const QString cut = QString(122, QChar(0xE9)); // 244 bytes: "-" + digits + ".jpg" still fit
+    EXPECT_EQ(Images(out.Path()), (QStringList{cut + QStringLiteral("-001.jpg"), cut + QStringLiteral("-002.jpg")}));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
+}
+
+TEST_F(Run, AFolderThatCannotBeWrittenIsRefusedAtTheCheck)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not hold back the superuser";
+    Book(QStringLiteral("y.mobi"), "pages 1");
+    const QString locked = out.MakeFolder(QStringLiteral("locked"));
+    ::chmod(QFile::encodeName(locked).constData(), 0555);
+    form.Text1->setText(locked);
+    form.PushButton2_Click();
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Folder cannot be written: Permission denied. Please select another folder.")});
+    EXPECT_TRUE(ConverterStarts().isEmpty());
 }
 
 TEST_F(Run, EditingTheFolderDuringARunChangesNothingForIt)
@@ -551,7 +553,7 @@ TEST_F(Run, PageSettingsReachTheScriptThroughItsOwnEnvironmentAtEveryStart)
     form.PushButton2_Click();
     QFile::remove(SettingsFilePath()); // the keys removed: the defaults again
     form.PushButton2_Click();
-    QFile log(root / QStringLiteral("settings.log"));
+    QFile log(program / QStringLiteral("settings.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("300 85\n150 85\n"));
     EXPECT_EQ(qgetenv("PDF2JPG_DPI"), QByteArray("abc")) << "the program's own environment stays as it was";

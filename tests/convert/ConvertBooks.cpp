@@ -2,7 +2,6 @@
 // platform, and prints the final message. Usage: convert_books OUTPUT_FOLDER BOOK... (TEMP as set).
 #include "app/Form1.h"
 #include "controls/ListView.h"
-#include "platform/AppInfo.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -33,10 +32,9 @@ int main(int argc, char** argv)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppInfo::SetProgramFolder(QStringLiteral(BRINDLE_APP_DIR));
     PrintAndOk answers;
     SetDialogs(&answers);
-    Form1 form;
+    Form1 form(Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR)});
     form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
     for (int i = 2; i < argc; ++i)
         form.ListView1->Append(QString::fromLocal8Bit(argv[i]));

@@ -5,7 +5,7 @@
 #include "convert/modProcess.h"
 #include "controls/ListView.h"
 #include "platform/AppInfo.h"
-#include "platform/LoadResData.h"
+#include "platform/Installation.h"
 #include "support/FakeDialogs.h"
 #include "support/TestFolder.h"
 #include "unzip/cUnzip.h"
@@ -30,9 +30,9 @@ int PageCount(const QString& book)
     QFile archive(t / QStringLiteral("c.zip"));
     if (!archive.open(QIODevice::WriteOnly))
         return -1;
-    archive.write(LoadResData(101, QStringLiteral("CUSTOM")));
+    archive.write(CarriedConverterArchive());
     archive.close();
-    cUnzip unzip;
+    cUnzip unzip(QStringLiteral(BRINDLE_APP_DIR));
     unzip.ZipFile(archive.fileName());
     unzip.UseFolderNames(true);
     unzip.UnzipFolder(t / QStringLiteral("c"));
@@ -54,15 +54,11 @@ protected:
     {
         if (!QFileInfo(corpus).isDir())
             GTEST_SKIP() << "no corpus at " << corpus.toStdString();
-        AppInfo::SetProgramFolder(QStringLiteral(BRINDLE_APP_DIR));
-        modProcess::SetPollInterval(20);
         qputenv("TEMP", QFile::encodeName(work.Path()));
         form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
     }
     void TearDown() override
     {
-        AppInfo::SetProgramFolder(QString());
-        modProcess::SetPollInterval(100);
         qunsetenv("TEMP");
     }
     // Every image of `stem` in `folder` is a JPEG, numbered from 001 without a gap; answers the count.
@@ -81,7 +77,7 @@ protected:
 
     TestFolder work, out, shelf;
     FakeDialogs dialogs;
-    Form1 form;
+    Form1 form{Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR), .PollInterval = 20}};
 };
 
 } // namespace

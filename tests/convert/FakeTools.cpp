@@ -28,7 +28,7 @@ echo "pages $count" > "$pdf"
 )";
 
 const char pageScript[] = R"(#!/bin/sh
-[ -n "$BRINDLE_TEST_SETTINGS_LOG" ] && echo "${PDF2JPG_DPI-unset} ${PDF2JPG_QUALITY-unset}" >> "$BRINDLE_TEST_SETTINGS_LOG"
+echo "${PDF2JPG_DPI-unset} ${PDF2JPG_QUALITY-unset}" >> '@SETTINGS_LOG@'
 read -r what count < current.pdf
 case "$what" in pages|bigpages) ;; *) exit 1 ;; esac
 echo "$count" > current.count
@@ -102,7 +102,10 @@ QMap<QString, QByteArray> FolderSnapshot(const QString& folder)
 
 void InstallFakePageScript(const QString& programFolder)
 {
-    WriteExecutable(programFolder + QStringLiteral("/ps/pdf2tiff.sh"), pageScript);
+    // The log's place is written into the script, as the run starts it with our environment only.
+    const QByteArray script =
+        QByteArray(pageScript).replace("@SETTINGS_LOG@", QFile::encodeName(programFolder + QStringLiteral("/settings.log")));
+    WriteExecutable(programFolder + QStringLiteral("/ps/pdf2tiff.sh"), script.constData());
 }
 
 void InstallEngine(const QString& programFolder)
@@ -115,25 +118,24 @@ QString WriteBook(const TestFolder& folder, const QString& relative, const QByte
     return folder.WriteFile(relative, behaviour + '\n');
 }
 
+Installation StandInsIn(const QString& programFolder)
+{
+    return {.ProgramFolder = programFolder,
+            .PollInterval = 5,
+            .PageWaitLimit = 1500,
+            .ConverterArchive = [archive = FakeConverterArchive()] { return archive; }};
+}
+
 void StandInInstallation::SetUp()
 {
-    modProcess::SetPollInterval(5);
-    SetPageWaitLimit(1500);
-    AppInfo::SetProgramFolder(program.Path());
     InstallFakePageScript(program.Path());
     InstallEngine(program.Path());
-    SetEmbeddedArchive(FakeConverterArchive());
     work = root.MakeFolder(QStringLiteral("work"));
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TEMP", QFile::encodeName(work));
-    qputenv("BRINDLE_TEST_SETTINGS_LOG", QFile::encodeName(root / QStringLiteral("settings.log")));
 }
 
 void StandInInstallation::TearDown()
 {
-    modProcess::SetPollInterval(100);
-    SetPageWaitLimit(5000);
-    AppInfo::SetProgramFolder(QString());
     qunsetenv("TEMP");
-    qunsetenv("BRINDLE_TEST_SETTINGS_LOG");
 }

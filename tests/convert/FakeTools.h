@@ -9,9 +9,10 @@
 //               ("<book>.pid") and waits for it
 // Every converter start appends the book's path to <work>/../order.log (the PDF is written in
 // <work>/<run folder>); every page script start appends "$PDF2JPG_DPI $PDF2JPG_QUALITY" to
-// $BRINDLE_TEST_SETTINGS_LOG (root/settings.log in a StandInInstallation).
+// settings.log in the program folder it was installed into.
 #pragma once
 
+#include "platform/Installation.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,19 +34,20 @@ void InstallFakePageScript(const QString& programFolder);
 // Puts the build's unzip engine library into `programFolder`.
 void InstallEngine(const QString& programFolder);
 
-// The archive the program's LoadResData answers with (FakeResData.cpp).
-void SetEmbeddedArchive(const QByteArray& bytes);
-
 // Writes a book whose content tells the stand-ins what to do.
 QString WriteBook(const TestFolder& folder, const QString& relative, const QByteArray& behaviour);
 
-// An installation with the stand-in page script and the build's engine as the program folder, a
-// private work folder (root/work) as TEMP, and short polls; all restored afterwards.
+// The installation `programFolder` with the stand-in converter archive and short waits.
+Installation StandInsIn(const QString& programFolder);
+
+// An installation with the stand-in page script and the build's engine in its program folder, and
+// a private work folder (root/work) as TEMP, restored afterwards.
 class StandInInstallation : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     TestFolder program, root;
+    Installation install = StandInsIn(program.Path());
     QString work;
 };

@@ -29,7 +29,13 @@ protected:
     QString Pdf(const QByteArray& content) { return root.WriteFile(QStringLiteral("run/converted.pdf"), content + '\n'); }
     PageImages Render(const QByteArray& content, const QString& prefix = QStringLiteral("x"))
     {
-        return PDF_To_JPG(Pdf(content), run, out.Path() + QLatin1Char('/'), prefix);
+        return PDF_To_JPG(Pdf(content), run, out.Path() + QLatin1Char('/'), prefix, Stage());
+    }
+    PageSettings Stage() const
+    {
+        PageSettings settings;
+        settings.Install = install;
+        return settings;
     }
 
     TestFolder out;
@@ -44,7 +50,7 @@ TEST_F(PageStage, ImagesGetTheirNumberedNamesInPageOrder)
     // An image an interrupted stage left behind must not become a page of this book.
     root.WriteFile(QStringLiteral("run/ps/current-0099.jpg"), "stale");
     const QString pdf = Pdf("pages 3");
-    EXPECT_EQ(PDF_To_JPG(pdf, run, out.Path() + QLatin1Char('/'), QStringLiteral("My.Novel")).Written, 3);
+    EXPECT_EQ(PDF_To_JPG(pdf, run, out.Path() + QLatin1Char('/'), QStringLiteral("My.Novel"), Stage()).Written, 3);
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(Read(out / QStringLiteral("My.Novel-00%1.jpg").arg(k)), QStringLiteral("page %1 of 3\n").arg(k).toUtf8());
     EXPECT_EQ(QDir(out.Path()).entryList(QDir::Files).size(), 3);
@@ -90,7 +96,7 @@ TEST_F(PageStage, AcrossFileSystemsAnImageIsReplacedOnlyByAWholeOne)
     EXPECT_EQ(Read(folder + QStringLiteral("x-001.jpg")), QByteArray("an earlier page"));
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x-001.jpg")});
 
-    EXPECT_EQ(PDF_To_JPG(Pdf("pages 1"), run, folder, QStringLiteral("x")).Written, 1);
+    EXPECT_EQ(PDF_To_JPG(Pdf("pages 1"), run, folder, QStringLiteral("x"), Stage()).Written, 1);
     EXPECT_EQ(Read(folder + QStringLiteral("x-001.jpg")), QByteArray("page 1 of 1\n"));
     // The page and the record of the pages placed there: no temporary file is left.
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -111,7 +117,7 @@ TEST_F(PageStage, AFailingScriptFailsTheBookWithinTheBound)
 TEST_F(PageStage, NoImagesWritesNothingAndStillDeletesThePdf)
 {
     const QString pdf = Pdf("pages 0");
-    EXPECT_EQ(PDF_To_JPG(pdf, run, out.Path() + QLatin1Char('/'), QStringLiteral("x")).Written, 0);
+    EXPECT_EQ(PDF_To_JPG(pdf, run, out.Path() + QLatin1Char('/'), QStringLiteral("x"), Stage()).Written, 0);
     EXPECT_FALSE(QFile::exists(pdf));
 }
 

@@ -11,12 +11,11 @@
 
 namespace {
 
-CommandLine Sh(const QString& script) { return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, {}}; }
+launch::CommandLine Sh(const QString& script) { return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, {}}; }
 
-struct ShortPolls : ::testing::Test {
-    void SetUp() override { modProcess::SetPollInterval(2); }
-    void TearDown() override { modProcess::SetPollInterval(100); }
-};
+// Waits that count polls poll every 2 ms, so that hundreds of polls pass quickly.
+using ShortPolls = ::testing::Test;
+constexpr int ShortPoll = 2;
 
 // Records what the bar shows, and ends the child once the waiting count reaches `stopAt`.
 struct BarWatch {
@@ -39,7 +38,6 @@ struct BarWatch {
 
 TEST_F(ShortPolls, ReturnsTheExitCodeAfterTheChildEnds)
 {
-    modProcess::SetPollInterval(100);
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(ShellAndWait(Sh(QStringLiteral("sleep 0.5; exit 7")), 0), 7);
@@ -51,7 +49,7 @@ TEST_F(ShortPolls, StartErrorsGiveTheNumberPlus0x80040000)
     ProgressBar bar;
     bar.SetText(QStringLiteral("Processing: a.mobi"));
     const int32_t result = ShellAndWait({QStringLiteral("/no/such/program"), {}, {}, {}}, 0, &bar,
-                                        bar.Text(), 50, 2);
+                                        bar.Text(), 50, 2, {}, ShortPoll);
     EXPECT_EQ(result, -2147221451); // 53 + 0x80040000
     EXPECT_EQ(bar.Text(), QStringLiteral("Processing: a.mobi"));
     EXPECT_EQ(modProcess::StartErrorResult(static_cast<int32_t>(0x80040437u)), static_cast<int32_t>(0x00080437u))
@@ -63,7 +61,7 @@ TEST_F(ShortPolls, AQuickChildLeavesTheBarAsItWas)
     ProgressBar bar;
     bar.SetText(QStringLiteral("Processing: a.mobi"));
     bar.SetValue(100);
-    EXPECT_EQ(ShellAndWait(Sh(QStringLiteral("exit 0")), 0, &bar, bar.Text(), 100, 1), 0);
+    EXPECT_EQ(ShellAndWait(Sh(QStringLiteral("exit 0")), 0, &bar, bar.Text(), 100, 1, {}, ShortPoll), 0);
     EXPECT_EQ(bar.Text(), QStringLiteral("Processing: a.mobi"));
     EXPECT_EQ(bar.Value(), 100.0);
 }
@@ -91,7 +89,7 @@ TEST_F(ShortPolls, WaitingCountAndCreepingValue)
         bar.SetValue(c.start);
         BarWatch watch(bar, stop, QStringLiteral("Please wait.. 300"));
         const int32_t code = ShellAndWait(Sh(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done; exit 4").arg(stop)),
-                                          0, &bar, c.barText, c.start, c.n);
+                                          0, &bar, c.barText, c.start, c.n, {}, ShortPoll);
         QFile::remove(stop);
         EXPECT_EQ(code, 4);
         ASSERT_FALSE(watch.texts.isEmpty());
@@ -107,10 +105,9 @@ TEST_F(ShortPolls, CreepStopsAtTheLimit)
     // n = 2 from 50: step 5, limit 95; after 9 * 150 polls the value would pass it.
     const QString stop = QStringLiteral("%1/stop-limit-%2").arg(QDir::tempPath()).arg(getpid());
     QFile::remove(stop);
-    modProcess::SetPollInterval(0);
     ProgressBar bar;
     BarWatch watch(bar, stop, QStringLiteral("Please wait.. 1650"));
-    ShellAndWait(Sh(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done").arg(stop)), 0, &bar, QString(), 50, 2);
+    ShellAndWait(Sh(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done").arg(stop)), 0, &bar, QString(), 50, 2, {}, 0);
     QFile::remove(stop);
     EXPECT_EQ(watch.values.last(), 95.0);
     EXPECT_TRUE(watch.values.contains(90.0));
@@ -118,12 +115,10 @@ TEST_F(ShortPolls, CreepStopsAtTheLimit)
 
 TEST(Waiting, EndsWhenTheChildEndsNotAtTheNextPoll)
 {
-    modProcess::SetPollInterval(5000);
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ShellAndWait(Sh(QStringLiteral("sleep 0.1; exit 3")), 0), 3);
+    EXPECT_EQ(ShellAndWait(Sh(QStringLiteral("sleep 0.1; exit 3")), 0, nullptr, {}, 0, 1, {}, 5000), 3);
     EXPECT_LT(t.elapsed(), 2500);
-    modProcess::SetPollInterval(100);
 }
 
 TEST(WindowMode, OutOfRangeBecomesSix)

@@ -1,4 +1,5 @@
 // "Add MOBI File(s)": the open dialog's answer becomes list items.
+#include "platform/AppInfo.h"
 #include "support/FormFixture.h"
 
 #include "platform/VbError.h"

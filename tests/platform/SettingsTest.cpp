@@ -58,8 +58,9 @@ TEST(Settings, BooleanConversion)
     for (const char* bad : {"abc", "", "yes", "Truth"}) {
         SCOPED_TRACE(bad);
         const auto e = ExpectRaised(vbErr::TypeMismatch, {}, [&] { SettingToBoolean(QString::fromUtf8(bad)); });
-        if (e)
+        if (e) {
             EXPECT_EQ(e->Description, QStringLiteral("Type mismatch"));
+        }
     }
     EXPECT_EQ(BooleanSetting(true), QStringLiteral("True"));
     EXPECT_EQ(BooleanSetting(false), QStringLiteral("False"));

@@ -3,7 +3,6 @@
 
 #include "app/Form1.h"
 #include "controls/ListView.h"
-#include "platform/AppInfo.h"
 #include "platform/Settings.h"
 #include "support/FakeDialogs.h"
 #include "support/TestFolder.h"
@@ -16,14 +15,12 @@ class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AppInfo::SetProgramFolder(programFolder.Path());
         QFile::remove(SettingsFilePath());
         Install();
         form.Form_Load();
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    void TearDown() override { AppInfo::SetProgramFolder(QString()); }
 
     // Puts installation files into the program folder before start-up.
     virtual void Install() {}
@@ -44,5 +41,5 @@ protected:
 
     TestFolder programFolder;
     FakeDialogs dialogs;
-    Form1 form;
+    Form1 form{Installation{.ProgramFolder = programFolder.Path()}};
 };

@@ -20,8 +20,8 @@ namespace {
 
 class UnzipObject : public ::testing::Test {
 protected:
-    void SetUp() override { AppInfo::SetProgramFolder(QStringLiteral(BRINDLE_APP_DIR)); }
-    void TearDown() override { AppInfo::SetProgramFolder({}); }
+    // The program folder of the build, which holds the engine.
+    const QString engineFolder = QStringLiteral(BRINDLE_APP_DIR);
 
     QString Archive(const std::vector<ArchiveMember>& members)
     {
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(UnzipObject, StartsEmpty)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     EXPECT_EQ(unzip.FileCount(), 0);
     EXPECT_FALSE(unzip.ExtractOnlyNewer() || unzip.SpaceToUnderScore() || unzip.PromptToOverwrite() ||
                  unzip.TestZip() || unzip.UseFolderNames() || unzip.OverwriteExisting() || unzip.ConvertCRToCRLF() ||
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnzipObject, MessageLevelIsStoredUnchanged)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     unzip.MessageLevel(-7);
     EXPECT_EQ(unzip.MessageLevel(), -7);
     EXPECT_EQ(unzip.Options().Words.MessageLevel, -7);
@@ -112,7 +112,7 @@ TEST_F(UnzipObject, MessageLevelIsStoredUnchanged)
 
 TEST_F(UnzipObject, DirectoryListsFilesInArchiveOrderAndAppends)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     unzip.ZipFile(Archive(TestArchive::Standard()));
     ASSERT_TRUE(unzip.Directory());
     // The folder member docs/ is not listed.
@@ -142,7 +142,7 @@ TEST_F(UnzipObject, DirectoryListsFilesInArchiveOrderAndAppends)
 
 TEST_F(UnzipObject, ARunKeepsItsObjectCurrentUntilTheObjectGoes)
 {
-    auto unzip = std::make_unique<cUnzip>();
+    auto unzip = std::make_unique<cUnzip>(engineFolder);
     unzip->ZipFile(Archive({{"a.txt", "a"}}));
     ASSERT_TRUE(unzip->Directory());
     EXPECT_EQ(mUnzip::CurrentUnzip, unzip.get());
@@ -155,7 +155,7 @@ TEST_F(UnzipObject, DirectoryShowsEncryption)
 {
     if (!TestArchive::CanEncrypt(ZIP_EM_AES_256))
         GTEST_SKIP();
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     unzip.ZipFile(Archive({TestArchive::Encrypted("secret.txt", "s", "pw")}));
     ASSERT_TRUE(unzip.Directory());
     EXPECT_TRUE(unzip.FileEncrypted(1));
@@ -163,7 +163,7 @@ TEST_F(UnzipObject, DirectoryShowsEncryption)
 
 TEST_F(UnzipObject, AccessorsOutsideTheListFailWithSubscriptOutOfRange)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     unzip.ZipFile(Archive({{"a.txt", "a"}}));
     ASSERT_TRUE(unzip.Directory());
     for (int32_t index : {0, 2, -1}) {
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackedSize,
 
 TEST_F(UnzipObject, AddDirectoryEntryPassesOverEmptyNames)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     unzip.AddDirectoryEntry({}, QStringLiteral("dir"), {}, 1, 0, false, 100, {});
     unzip.AddDirectoryEntry(QString(QChar(0)), {}, {}, 1, 0, false, 100, {});
     EXPECT_EQ(unzip.FileCount(), 0);
@@ -208,7 +208,7 @@ TEST_F(UnzipObject, AddDirectoryEntryPassesOverEmptyNames)
 
 TEST_F(UnzipObject, UnzipExtractsEverythingAndAnswersTrue)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive({{"docs/a/b.txt", "b"}, {"top.txt", "t"}}));
     EXPECT_TRUE(unzip.Unzip());
     EXPECT_EQ(ReadOut("docs/a/b.txt"), "b");
@@ -219,7 +219,7 @@ TEST_F(UnzipObject, UnzipExtractsEverythingAndAnswersTrue)
 
 TEST_F(UnzipObject, UnzipAnswersFalseWhenTheEngineReportsAProblem)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive({{"../evil", "e"}, {"ok.txt", "ok"}}));
     EXPECT_FALSE(unzip.Unzip());
     EXPECT_EQ(ReadOut("ok.txt"), "ok");
@@ -231,15 +231,14 @@ TEST_F(UnzipObject, UnzipAnswersFalseWhenTheEngineReportsAProblem)
 
 TEST_F(UnzipObject, UnzipWithoutAnArchiveAnswersFalseAndRunsNothing)
 {
-    AppInfo::SetProgramFolder(folder / "no-engine-here");
-    cUnzip unzip;
+    cUnzip unzip(folder / "no-engine-here");
     unzip.UnzipFolder(folder / "out");
     EXPECT_FALSE(unzip.Unzip()) << "and raises nothing, although no engine could be loaded";
 }
 
 TEST_F(UnzipObject, SelectedEntriesChooseTheMembers)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive({{"docs/a/b.txt", "b"}, {"top.txt", "t"}, {"c [1].txt", "c"}}));
     ASSERT_TRUE(unzip.Directory());
     unzip.FileSelected(2, false);
@@ -264,7 +263,7 @@ TEST_F(UnzipObject, At1023NamesTheListIsFull)
         members.push_back({"f" + std::to_string(i), "x", ArchiveMember::File, true});
     std::vector<ArchiveMember> fewer(members.begin(), members.begin() + 1024);
 
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive(fewer));
     ASSERT_TRUE(unzip.Directory());
     unzip.FileSelected(1, false);
@@ -289,7 +288,7 @@ TEST_F(UnzipObject, WithoutHandlersOverwriteIsNoPasswordIsRefusedAndNothingCance
     const bool aes = TestArchive::CanEncrypt(ZIP_EM_AES_256);
     if (aes)
         members.push_back(TestArchive::Encrypted("secret.txt", "s", "pw"));
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive(members));
     unzip.PromptToOverwrite(true);
     const bool ok = unzip.Unzip();
@@ -304,7 +303,7 @@ TEST_F(UnzipObject, WithoutHandlersOverwriteIsNoPasswordIsRefusedAndNothingCance
 TEST_F(UnzipObject, EventsCarryTheEnginesQuestionsAndNotices)
 {
     folder.WriteFile("out/a.txt", "old");
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive({{"a.txt", "new"}, {"dir/b.txt", "b"}}));
     unzip.PromptToOverwrite(true);
     QStringList progress, cancel, prompts;
@@ -326,7 +325,7 @@ TEST_F(UnzipObject, EventsCarryTheEnginesQuestionsAndNotices)
 
 TEST_F(UnzipObject, CancelStopsTheRun)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive({{"a.txt", "a"}, {"b.txt", "b"}}));
     QObject::connect(&unzip, &cUnzip::Cancel, [&](const QString& sMsg, bool& bCancel) { bCancel = sMsg == "b.txt"; });
     EXPECT_FALSE(unzip.Unzip());
@@ -337,7 +336,7 @@ TEST_F(UnzipObject, PasswordRequestGivesTheEngineItsPassword)
 {
     if (!TestArchive::CanEncrypt(ZIP_EM_AES_256))
         GTEST_SKIP();
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive({TestArchive::Encrypted("secret.txt", "hidden", "Grüße 🔑")}));
     int asked = 0;
     QObject::connect(&unzip, &cUnzip::PasswordRequest, [&](QString& sPassword, bool&) {
@@ -353,7 +352,7 @@ TEST_F(UnzipObject, ARefusedPasswordIsAskedForOncePerRun)
 {
     if (!TestArchive::CanEncrypt(ZIP_EM_AES_256))
         GTEST_SKIP();
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     Prepare(unzip, Archive({TestArchive::Encrypted("one.txt", "s", "pw"), TestArchive::Encrypted("two.txt", "s", "pw")}));
     int asked = 0;
     QObject::connect(&unzip, &cUnzip::PasswordRequest, [&](QString&, bool& bCancel) {
@@ -368,13 +367,13 @@ TEST_F(UnzipObject, ARefusedPasswordIsAskedForOncePerRun)
 
 TEST_F(UnzipObject, AMissingEngineIsRaisedWithTheBindingsSource)
 {
-    AppInfo::SetProgramFolder(folder / "no-engine-here");
-    cUnzip unzip;
+    cUnzip unzip(folder / "no-engine-here");
     unzip.ZipFile(Archive({{"a.txt", "a"}}));
     const auto e = ExpectRaised(vbErr::FileNotFound, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"),
                                 [&] { unzip.Directory(); });
-    if (e)
+    if (e) {
         EXPECT_TRUE(e->Description.contains(QStringLiteral("libvbuzip10.so")));
+    }
     EXPECT_EQ(mUnzip::CurrentUnzip, nullptr);
 }
 
@@ -383,18 +382,18 @@ TEST_F(UnzipObject, ALibraryWithoutTheEntryPointIsRaised)
     // Any shared library that is not the engine.
     const QString fake = folder.MakeFolder("fake");
     ASSERT_TRUE(QFile::copy(QStringLiteral(OTHER_LIBRARY_PATH), fake + QStringLiteral("/libvbuzip10.so")));
-    AppInfo::SetProgramFolder(fake);
-    cUnzip unzip;
+    cUnzip unzip(fake);
     unzip.ZipFile(Archive({{"a.txt", "a"}}));
     const auto e = ExpectRaised(vbErr::DllEntryPointNotFound, AppInfo::ProgramName() + QStringLiteral(".VBUnzip"),
                                 [&] { unzip.Directory(); });
-    if (e)
+    if (e) {
         EXPECT_TRUE(e->Description.contains(QStringLiteral("Wiz_SingleEntryUnzip")));
+    }
 }
 
 TEST_F(UnzipObject, GetVersionReportsTheEngine)
 {
-    cUnzip unzip;
+    cUnzip unzip(engineFolder);
     int32_t major = -1, minor = -1, revision = -1;
     QDateTime date;
     QString extra;

@@ -1,0 +1,28 @@
+// What the program takes from its installation, and the pace of its waits. The window, the
+// conversion run and the page-image stage are given one; its defaults are the real values, and a
+// test gives a record of its own instead of changing anything process-wide.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// The program folder: the folder that holds the program file.
+QString InstalledProgramFolder();
+
+// The converter archive the program file carries (custom resource 101 "CUSTOM").
+QByteArray CarriedConverterArchive();
+
+struct Installation {
+    // The folder that holds the installation files: ps/, drag.ico, x/o.cjs, Samples/ and the
+    // unzip engine library.
+    QString ProgramFolder = InstalledProgramFolder();
+    // The pause between two polls of a running program, in milliseconds.
+    int PollInterval = 100;
+    // How long the page-image stage waits for current.pdf to go once the script has ended well,
+    // in milliseconds.
+    int PageWaitLimit = 5000;
+    // The bytes of the converter archive that a run unpacks.
+    std::function<QByteArray()> ConverterArchive = CarriedConverterArchive;
+};
