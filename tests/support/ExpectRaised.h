@@ -19,8 +19,9 @@ std::optional<VbError> ExpectRaised(int32_t number, const QString& source, Body&
         std::forward<Body>(body)();
     } catch (const VbError& e) {
         EXPECT_EQ(e.Number, number) << e.Description.toStdString();
-        if (!source.isEmpty())
+        if (!source.isEmpty()) {
             EXPECT_EQ(e.Source, source);
+        }
         return e;
     }
     ADD_FAILURE() << "error " << number << " was not raised";
