@@ -21,22 +21,6 @@ namespace {
 
 const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
 
-struct Drawn {
-    int page, width, height, xPpi, yPpi;
-};
-
-std::vector<Drawn> DrawnPictures(const QString& pdf)
-{
-    std::vector<Drawn> out;
-    const ToolResult r = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    for (const QByteArray& row : r.out.split('\n').mid(2)) {
-        const QList<QByteArray> f = row.simplified().split(' ');
-        if (f.size() >= 14 && f[2] == "image")
-            out.push_back({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[12].toInt(), f[13].toInt()});
-    }
-    return out;
-}
-
 // "" when the letters of every one of `items` are in the text of `pdf` (in order, unless
 // `anyOrder`); otherwise the first missing one.
 QString FirstMissing(const QString& pdf, const QStringList& items, bool anyOrder = false)
@@ -81,7 +65,7 @@ TEST_P(Format, KeepsEveryWordItsTableAndItsPicture)
     // No word is cut at the page's edge: pdftotext's boxes all lie inside the page.
     for (const PdfWord& word : PdfWords(pdf))
         EXPECT_LE(word.xMax, 432.5) << word.text.toStdString();
-    const std::vector<Drawn> drawn = DrawnPictures(pdf);
+    const QList<DrawnPicture> drawn = DrawnPictures(pdf);
     EXPECT_EQ(static_cast<int>(drawn.size()), GetParam().pictures);
     if (GetParam().coverFirst) {
         ASSERT_FALSE(drawn.empty());
@@ -140,7 +124,7 @@ TEST(Formats, ComicPagesArePicturesInNaturalOrderFillingThePage)
         const ToolResult r = RunTool(Converter, {input, pdf});
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
         EXPECT_EQ(PdfPageCount(pdf), 3); // the hidden resource fork and the XML are no pages
-        const std::vector<Drawn> drawn = DrawnPictures(pdf);
+        const QList<DrawnPicture> drawn = DrawnPictures(pdf);
         ASSERT_EQ(drawn.size(), 3u);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(drawn[i].page, i + 1);
@@ -148,7 +132,7 @@ TEST(Formats, ComicPagesArePicturesInNaturalOrderFillingThePage)
         }
         // Each fills the text area's width (360 pt) or height (502 pt), its proportions kept
         // (pdfimages rounds the resolution, hence the tolerance).
-        for (const Drawn& d : drawn) {
+        for (const DrawnPicture& d : drawn) {
             const double widthPt = d.width * 72.0 / d.xPpi, heightPt = d.height * 72.0 / d.yPpi;
             EXPECT_TRUE(std::abs(widthPt - 360) < 12 || std::abs(heightPt - 502) < 15) << widthPt << " x " << heightPt;
             EXPECT_LE(widthPt, 372);
@@ -181,7 +165,7 @@ TEST(Formats, AnHtmlFileReadsNoFileOutsideItsFolder)
     const QString pdf = folder / QStringLiteral("out.pdf");
     const ToolResult r = RunTool(Converter, {input, pdf});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    const std::vector<Drawn> drawn = DrawnPictures(pdf);
+    const QList<DrawnPicture> drawn = DrawnPictures(pdf);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn.front().width, 120);
 }

@@ -123,3 +123,15 @@ QStringList FilesIn(const QString& folder, const QString& pattern)
 {
     return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
 }
+
+QList<DrawnPicture> DrawnPictures(const QString& pdfPath)
+{
+    QList<DrawnPicture> out;
+    const ToolResult r = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdfPath});
+    for (const QByteArray& row : r.out.split('\n').mid(2)) {
+        const QList<QByteArray> f = row.simplified().split(' ');
+        if (f.size() >= 14 && f[2] == "image")
+            out.push_back({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[12].toInt(), f[13].toInt()});
+    }
+    return out;
+}

@@ -36,6 +36,15 @@ struct PdfWord {
 // The words of a PDF in the order pdftotext -bbox lists them.
 QList<PdfWord> PdfWords(const QString& pdfPath);
 
+// A picture a PDF draws, as `pdfimages -list` lists it: its page, its size in pixels and its
+// resolution on the page.
+struct DrawnPicture {
+    int page, width, height, xPpi, yPpi;
+};
+
+// Every picture `pdfPath` draws, in page order.
+QList<DrawnPicture> DrawnPictures(const QString& pdfPath);
+
 // The number of pages of a PDF as pdfinfo reports it, -1 on failure.
 int PdfPageCount(const QString& pdfPath);
 

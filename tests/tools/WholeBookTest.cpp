@@ -108,22 +108,6 @@ struct BookCase {
 
 void PrintTo(const BookCase& c, std::ostream* os) { *os << c.name; }
 
-struct DrawnPicture {
-    int page, width, height, xPpi, yPpi;
-};
-
-std::vector<DrawnPicture> DrawnPictures(const QString& pdf)
-{
-    std::vector<DrawnPicture> out;
-    const ToolResult r = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    for (const QByteArray& row : r.out.split('\n').mid(2)) {
-        const QList<QByteArray> f = row.simplified().split(' ');
-        if (f.size() >= 14 && f[2] == "image")
-            out.push_back({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[12].toInt(), f[13].toInt()});
-    }
-    return out;
-}
-
 QString Plain(const QString& text) { return text.normalized(QString::NormalizationForm_KC).simplified(); }
 
 class WholeBook : public ::testing::TestWithParam<BookCase> {};
@@ -148,7 +132,7 @@ TEST_P(WholeBook, KeepsItsTextAndDrawsItsPictures)
     for (const char* phrase : c.absent)
         EXPECT_FALSE(text.contains(QString::fromUtf8(phrase), Qt::CaseInsensitive)) << phrase;
 
-    const std::vector<DrawnPicture> drawn = DrawnPictures(pdf);
+    const QList<DrawnPicture> drawn = DrawnPictures(pdf);
     ASSERT_EQ(static_cast<int>(drawn.size()), c.pictures);
     const QString firstPageText = Plain(PdfText(pdf).split(QChar(0x0C)).value(0));
     if (c.firstPage == FirstPage::Text) {
@@ -193,7 +177,7 @@ TEST(WholeBook, DrawsAHugePictureFromACopyNoLargerThanThePageNeeds)
     const QString book = folder.WriteFile(QStringLiteral("book.mobi"), HugePicture());
     const QString pdf = folder / QStringLiteral("book.pdf");
     ASSERT_EQ(RunTool(Converter, {book, pdf}).exitCode, 0);
-    const std::vector<DrawnPicture> drawn = DrawnPictures(pdf);
+    const QList<DrawnPicture> drawn = DrawnPictures(pdf);
     ASSERT_EQ(drawn.size(), 1u);
     // 4000 x 3000 reduced to the text area at 300 dpi (1500 x 2100), proportions kept.
     EXPECT_EQ(drawn.front().width, 1500);
