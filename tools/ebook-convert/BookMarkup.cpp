@@ -31,4 +31,16 @@ std::string WithLanguage(const std::string& markup, const std::string& lang, con
     return markup;
 }
 
+void AddDocumentChapters(mobibook::Book& book, const std::string& name, const std::string& body,
+                         const std::vector<std::string>& notes, const std::string& head)
+{
+    book.chapters.push_back({name, "application/xhtml+xml", WithLanguage(Document(book.title, body, head), book.language, "")});
+    if (notes.empty())
+        return;
+    std::string text = "<h2>Notes</h2>\n";
+    for (const std::string& note : notes)
+        text += note;
+    book.chapters.push_back({"notes.xhtml", "application/xhtml+xml", WithLanguage(Document(book.title, text, head), book.language, "")});
+}
+
 } // namespace bookmarkup

@@ -1,7 +1,10 @@
 // Small pieces of markup that every decoder of a non-Mobipocket book writes the same way.
 #pragma once
 
+#include "MobiBook.h"
+
 #include <string>
+#include <vector>
 
 namespace bookmarkup {
 
@@ -11,5 +14,10 @@ std::string Document(const std::string& title, const std::string& body, const st
 // The markup with `lang` and `dir` set on its <html> element where that has none of its own,
 // so that the direction and line breaking of every chapter follow the book's language.
 std::string WithLanguage(const std::string& markup, const std::string& lang, const std::string& dir);
+
+// Adds a word processor document to `book` as chapter `name` holding `body`, then, when there are
+// any, its notes as a chapter of their own after it; both in the book's language, with `head`.
+void AddDocumentChapters(mobibook::Book& book, const std::string& name, const std::string& body,
+                         const std::vector<std::string>& notes, const std::string& head);
 
 } // namespace bookmarkup

@@ -490,15 +490,7 @@ Status Decode(const std::string& bytes, mobibook::Book& book, std::string& reaso
         reason = "the book holds no text";
         return Status::Empty;
     }
-    book.chapters.push_back({"document.xhtml", "application/xhtml+xml",
-                             bookmarkup::WithLanguage(bookmarkup::Document(book.title, text, head), book.language, "")});
-    if (!d.notes.empty()) {
-        std::string notes = "<h2>Notes</h2>\n";
-        for (const std::string& note : d.notes)
-            notes += note;
-        book.chapters.push_back({"notes.xhtml", "application/xhtml+xml",
-                                 bookmarkup::WithLanguage(bookmarkup::Document(book.title, notes, head), book.language, "")});
-    }
+    bookmarkup::AddDocumentChapters(book, "document.xhtml", text, d.notes, head);
     return Status::Ok;
 }
 
