@@ -2,13 +2,18 @@
 // what the host hears (lines in list order, one book shown at a time) and what lands in the
 // folder is the same as one book after the other.
 #include "FakeTools.h"
+#include "app/Form1.h"
+#include "controls/ListView.h"
+#include "controls/ProgressBar.h"
 #include "convert/ConversionRun.h"
 #include "convert/PDF.h"
 #include "platform/ErrorReport.h"
+#include "support/FakeDialogs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -172,4 +177,38 @@ TEST_F(ParallelRun, WithoutRenderingAheadTheNextConverterRunsWhileTheShownBookRe
     EXPECT_EQ(host.events, (QStringList{QStringLiteral("start 1/3 ") + a, QStringLiteral("OK ") + a + QStringLiteral(" 2"),
                                         QStringLiteral("start 2/3 ") + b, QStringLiteral("OK ") + b + QStringLiteral(" 1"),
                                         QStringLiteral("start 3/3 ") + c, QStringLiteral("OK ") + c + QStringLiteral(" 1")}));
+}
+
+TEST_F(ParallelRun, TheWindowConvertsTheNextBookWhileTheShownOneRendersAndItsBarFollowsOneBook)
+{
+    FakeDialogs dialogs;
+    Form1 form;
+    form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
+    form.Text1->setText(out.Path());
+    const QString a = WriteBook(books, QStringLiteral("a.mobi"), "pages 2");
+    const QString b = WriteBook(books, QStringLiteral("b.mobi"), "pages 1");
+    form.ListView1->Append(a);
+    form.ListView1->Append(b);
+    QStringList texts;
+    bool checked = false, overlapped = false;
+    QObject::connect(form.ProgressBar1, &ProgressBar::Changed, [&] {
+        const QString text = form.ProgressBar1->Text();
+        if (texts.isEmpty() || texts.last() != text)
+            texts << text;
+        // The run waits in this call: b's converter can only have been started before.
+        if (!checked && text.startsWith(QStringLiteral("Processing: a.mobi, page "))) {
+            checked = true;
+            overlapped = ConverterStarted(b);
+        }
+    });
+    form.PushButton2_Click();
+    EXPECT_TRUE(overlapped) << "b's converter did not run while a's pages rendered";
+    ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MsgBoxes[0].Prompt, QStringLiteral("Done."));
+    // a's texts, then b's: never a text of a once b is shown.
+    const qsizetype lastOfA = texts.lastIndexOf(QStringLiteral("Processing: a.mobi, page 2 of 2"));
+    const qsizetype firstOfB = texts.indexOf(QStringLiteral("Processing: b.mobi"));
+    EXPECT_GT(lastOfA, 0) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(firstOfB, lastOfA) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.last(), QStringLiteral("Progress Bar"));
 }
