@@ -102,9 +102,10 @@ struct Book {
 };
 
 // The books of a run, steps 124 to 140 for each. Up to host.Jobs() books work at once, each in a
-// slot of the run folder; they start in list order, so that a name's " (2)" goes to the later
-// book as it would one at a time, and they end in list order too: a book is shown (the bar, the
-// console's status line) and its end told only when every book before it has ended. Placement
+// slot of the run folder, and a slot goes to the next book as soon as its book ends; books start
+// in list order, so that a name's " (2)" goes to the later book as it would one at a time. They
+// are shown (the bar, the console's status line) and their ends told in list order: a book that
+// ends early waits until every book before it has ended. Placement
 // happens here, on this thread, one book at a time.
 class BookRun {
 public:
@@ -127,8 +128,10 @@ public:
             Book& shown = books[front];
             if (!shown.Shown)
                 Show(shown);
-            // At most Jobs() books from the shown one on: with one job, one book after the other.
-            while (next < books.size() && next - front < slotsBusy.size())
+            // A book starts when a slot is free; later books may end before the shown one, and
+            // wait for it with their lines. None starts past a shown book that has ended (one that
+            // could not even start), so that one job is exactly one book after the other.
+            while (next < books.size() && FreeSlot() > 0 && shown.At != Book::Stage::Ended)
                 Launch(books[next++]);
             for (size_t k = front; k < next; ++k)
                 if (books[k].At == Book::Stage::Converted && (rendersAhead || k == front))
