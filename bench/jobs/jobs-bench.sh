@@ -9,7 +9,9 @@
 #    faster.
 # 2. One long book (LONG_BOOK, default the corpus's buffer_manual_mobi6.mobi at --dpi 36, about
 #    14,000 pages) with --jobs 1 and --jobs 2, alternated LONG_ROUNDS (default 1) times; the
-#    medians and their ratio. Goal: --jobs 2 no slower (a ratio of 1.0 within noise).
+#    medians and their ratio. Goal: --jobs 2 no slower (a ratio of 1.0 within noise). With one
+#    book both run the same steps, so take LONG_ROUNDS=2 or more: the second run of a pair pays
+#    for the disk and cache the first one left.
 # Both runs check that --jobs 2 printed the same lines and wrote the same images as --jobs 1.
 # The machine may be shared: the load averages before and after are printed beside the figures.
 # Uses the build folder BUILD (default build/), building the program there first.
@@ -44,6 +46,8 @@ run() {
     local jobs=$1 out=$2 start end
     shift 2
     rm -rf "$out"
+    # The pages of the run before are written out first, so that no run pays for another's.
+    sync
     start=$(now)
     "$program" --convert --jobs "$jobs" --to "$out" "$@" >"$out.txt" || true
     end=$(now)
@@ -56,9 +60,15 @@ compare() {
     shift 2
     : >"$scratch/one.times"
     : >"$scratch/two.times"
-    for _ in $(seq 1 "$rounds"); do
-        run 1 "$scratch/out1" "$@" >>"$scratch/one.times"
-        run 2 "$scratch/out2" "$@" >>"$scratch/two.times"
+    # Each goes first in every other round.
+    for round in $(seq 1 "$rounds"); do
+        if [ $((round % 2)) = 1 ]; then
+            run 1 "$scratch/out1" "$@" >>"$scratch/one.times"
+            run 2 "$scratch/out2" "$@" >>"$scratch/two.times"
+        else
+            run 2 "$scratch/out2" "$@" >>"$scratch/two.times"
+            run 1 "$scratch/out1" "$@" >>"$scratch/one.times"
+        fi
     done
     if ! cmp -s "$scratch/out1.txt" "$scratch/out2.txt" || ! diff -r -x .brindlework-pages "$scratch/out1" "$scratch/out2" >/dev/null; then
         echo "$label: --jobs 2 gave other lines or images than --jobs 1" >&2
