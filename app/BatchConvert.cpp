@@ -48,6 +48,12 @@ QString Line(const QString& path) { return NameForLine(QFile::encodeName(path));
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+int32_t ProcessorsOnline()
+{
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return static_cast<int32_t>(std::clamp(online, 1L, static_cast<long>(MostJobs)));
+}
+
 // Without a window, a message needs no answer and shows no window text: an error report gives its
 // description alone (the book it concerns is named in its FAILED line).
 class ConsoleDialogs final : public Dialogs {
@@ -67,7 +73,8 @@ public:
 // terminal a status line that follows the book and the page being rendered.
 class ConsoleRun final : public RunHost {
 public:
-    explicit ConsoleRun(const QStringList& books) : books(books), terminal(::isatty(STDERR_FILENO) == 1)
+    ConsoleRun(const QStringList& books, int32_t jobs)
+        : books(books), jobs(jobs), terminal(::isatty(STDERR_FILENO) == 1)
     {
         current = this;
         // However the program ends (Ctrl-C too), the status line is not left half-drawn.
@@ -88,6 +95,7 @@ public:
     QStringList Books() override { return books; }
     void KeepAlive() override {}
     ProgressBar* Bar() override { return nullptr; }
+    int32_t Jobs() override { return jobs; }
     void BookStarted(int32_t i, int32_t n, const QString& source) override
     {
         status = QStringLiteral("[%1/%2] %3: ").arg(i).arg(n).arg(NameForLine(QFile::encodeName(GetFileName(source))));
@@ -129,6 +137,7 @@ private:
 
     static inline ConsoleRun* current = nullptr;
     QStringList books;
+    int32_t jobs;
     bool terminal;
     bool shown = false;
     QString status;
@@ -280,7 +289,7 @@ int BatchConvert(const BatchOptions& options, const QStringList& paths)
     StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchConvert"));
     RunOutcome outcome;
     {
-        ConsoleRun host(items.Books);
+        ConsoleRun host(items.Books, options.Jobs.value_or(ProcessorsOnline()));
         outcome = ConvertBooks(host, destination, r);
     }
     return outcome.Failures.isEmpty() && items.Skipped.isEmpty() && outcome.Books == items.Books.size() ? 0 : 1;

@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// The most books a batch converts at once: each holds a PDF and its pages on the disk.
+constexpr int MostJobs = 64;
+
 // What the batch command's options ask for.
 struct BatchOptions {
     QString To; // absolute; "" for the current folder
@@ -17,6 +20,9 @@ struct BatchOptions {
     QStringList Extensions; // --ext: the extensions a folder scan takes; empty for every book format
     std::optional<int> Dpi;
     std::optional<int> Quality;
+    // How many books convert at once, 1 to MostJobs; nothing for as many as the machine has
+    // processors online (at most MostJobs).
+    std::optional<int> Jobs;
     // FILE or FOLDER arguments whose names are not valid UTF-8, as given: each is named as not
     // converted.
     QList<QByteArray> UnusableNames;
@@ -42,7 +48,7 @@ BatchItems BatchBooks(const QStringList& paths, const QStringList& extensions = 
 QString NameForLine(const QByteArray& name);
 
 // Converts the books `paths` name through the window's conversion run, with a console in place of
-// the window: one line per book on standard output ("OK <path> -> N pages" or "FAILED <path> -
+// the window, options.Jobs books at once: one line per book in the order found on standard output ("OK <path> -> N pages" or "FAILED <path> -
 // <reason>"), also for every item not converted; on a terminal, the book and page being rendered on
 // standard error. Writes no window text. Reads and writes no settings. Needs a QCoreApplication.
 // A closed standard output stops the lines, not the run. Answers the exit status: 0 when every

@@ -81,6 +81,10 @@ const Option options[] = {
      [](ParsedCommandLine& command, const QString& value) {
          command.Batch.Quality = Within(command, "--quality", value, LowestJpegQuality, HighestJpegQuality);
      }},
+    {nullptr, "--jobs", "N", "convert N books at once (as many as there are processors)",
+     [](ParsedCommandLine& command, const QString& value) {
+         command.Batch.Jobs = Within(command, "--jobs", value, 1, MostJobs);
+     }},
     {nullptr, "--cbz", nullptr, "pack each book's images into <name>.cbz",
      [](ParsedCommandLine& command, const QString&) {
          BatchOnly(command, "--cbz");
@@ -123,7 +127,7 @@ QString Usage()
     QString text = QStringLiteral(
         "Usage: brindlework [OPTION]... [FILE|FOLDER]...\n"
         "  or:  brindlework --convert [--to DIR | --beside] [--folder-per-book] [--dpi N] [--quality N]\n"
-        "                   [--cbz] [--ext LIST] FILE|FOLDER...\n"
+        "                   [--jobs N] [--cbz] [--ext LIST] FILE|FOLDER...\n"
         "Turn e-books into numbered JPG page images.\n\n"
         "Each FILE is listed, and every file in each FOLDER and the folders below it,\n"
         "as if it had been dropped on the window.\n\n"

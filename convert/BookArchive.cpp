@@ -58,18 +58,23 @@ QString WriteBookArchive(const QStringList& images, const QString& archive)
     return {};
 }
 
-PageImages PDF_To_CBZ(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
-                      const QString& prefix, const PageSettings& settings)
+QString BookArchivePages(const QString& runFolder)
 {
     // The pages are placed in the run folder, so that none is ever seen beside the archive.
     const QString pages = runFolder + QStringLiteral("/pages/");
     QDir().mkpath(pages);
-    PageImages result = PDF_To_JPG(pdfPath, runFolder, pages, prefix, settings);
+    return pages;
+}
+
+PageImages PackBookArchive(const PageImages& rendered, const QString& pagesFolder, const QString& destinationFolder,
+                           const QString& prefix)
+{
+    PageImages result = rendered;
     QStringList images;
     for (int page = 1; page <= result.Written; ++page)
-        images.append(pages + PageImageName(prefix, page, result.Written));
+        images.append(pagesFolder + PageImageName(prefix, page, result.Written));
     if (result.Failure.isEmpty()) {
-        const QString archive = pages + prefix + QStringLiteral(".cbz");
+        const QString archive = pagesFolder + prefix + QStringLiteral(".cbz");
         const QString target = destinationFolder + prefix + QStringLiteral(".cbz");
         QString reason = WriteBookArchive(images, archive);
         if (reason.isEmpty())
@@ -82,4 +87,11 @@ PageImages PDF_To_CBZ(const QString& pdfPath, const QString& runFolder, const QS
     for (const QString& image : std::as_const(images))
         DeleteFileQuiet(image);
     return result;
+}
+
+PageImages PDF_To_CBZ(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
+                      const QString& prefix, const PageSettings& settings)
+{
+    const QString pages = BookArchivePages(runFolder);
+    return PackBookArchive(PDF_To_JPG(pdfPath, runFolder, pages, prefix, settings), pages, destinationFolder, prefix);
 }

@@ -14,6 +14,13 @@
 PageImages PDF_To_CBZ(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
                       const QString& prefix, const PageSettings& settings = {});
 
+// The two ends of PDF_To_CBZ, for a run that renders the pages itself (PageImageStage): the
+// folder in the run folder the pages are rendered into (made here), and the packing of the pages
+// `rendered` placed there into `destinationFolder` + `prefix` + ".cbz", which also clears them.
+QString BookArchivePages(const QString& runFolder);
+PageImages PackBookArchive(const PageImages& rendered, const QString& pagesFolder, const QString& destinationFolder,
+                           const QString& prefix);
+
 // Writes a new ZIP at `archive` holding the files `images`, in that order, as stored members named
 // by their file names. Answers "" or why not; a failure leaves no file at `archive`.
 QString WriteBookArchive(const QStringList& images, const QString& archive);

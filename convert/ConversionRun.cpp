@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -64,99 +67,292 @@ bool IsIrregularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-// One book: steps 124 to 140. Answers "" when it was converted, otherwise why not.
+// The folder of the run folder where book slot `slot` (from 1) works: its PDF, its copy of ps, its
+// converter's words. A slot serves one book at a time.
+QString SlotFolder(const QString& runFolder, int slot) { return runFolder + QStringLiteral("/book-%1").arg(slot); }
+
+// A run folder left by a run that died: the placement it had in progress in any of its slots is
+// rolled back.
+void RepairDeadSlots(const QString& runFolder)
+{
+    RepairDeadRun(runFolder);
+    for (const QString& slot : QDir(runFolder).entryList({QStringLiteral("book-*")}, QDir::Dirs | QDir::NoSymLinks))
+        RepairDeadRun(runFolder + QLatin1Char('/') + slot);
+}
+
+// One book of the run, from its start to its line.
+struct Book {
+    enum class Stage { Waiting, Converting, Converted, Rendering, Ended };
+    int32_t Index = 0; // from 1
+    QString Source;
+    Stage At = Stage::Waiting;
+    int Slot = 0; // held from the converter's start to the book's end; 0 for none
+    QString Folder, Prefix, Pdf;
+    launch::CommandLine Converter;
+    pid_t Process = 0; // the converter or the page script while it runs
+    bool Shown = false;
+    // The bar as the book was shown, and the converter's poll intervals since then.
+    QString BarText;
+    int32_t BarValue = 0;
+    int32_t Polls = 0;
+    std::unique_ptr<PageImageStage> Pages;
+    int Rendered = 0, PageCount = 0;
+    int Written = 0;
+    QString Reason;
+};
+
+// The books of a run, steps 124 to 140 for each. Up to host.Jobs() books work at once, each in a
+// slot of the run folder, and a slot goes to the next book as soon as its book ends; books start
+// in list order, so that a name's " (2)" goes to the later book as it would one at a time. They
+// are shown (the bar, the console's status line) and their ends told in list order: a book that
+// ends early waits until every book before it has ended. Placement
+// happens here, on this thread, one book at a time.
 class BookRun {
 public:
     BookRun(RunHost& host, StepRunner& r, const QString& runFolder, const RunDestination& destination,
-            const Installation& install, QSet<QString>& usedPrefixes)
-        : host(host), r(r), runFolder(runFolder), destination(destination), install(install),
-          usedPrefixes(usedPrefixes)
+            const QString& unavailable, const QStringList& sources, const Installation& install)
+        : host(host), r(r), runFolder(runFolder), destination(destination), install(install), unavailable(unavailable),
+          books(static_cast<size_t>(sources.size())), slotsBusy(static_cast<size_t>(std::max(host.Jobs(), 1)), false),
+          rendersAhead(host.RendersAhead()), bar(host.Bar())
     {
+        for (size_t k = 0; k < books.size(); ++k) {
+            books[k].Index = static_cast<int32_t>(k + 1);
+            books[k].Source = sources[static_cast<qsizetype>(k)];
+        }
     }
 
-    void Convert(int32_t i, int32_t n, const QString& source, const QString& unavailable, int& pages, QString& reason)
+    void Run(RunOutcome& outcome)
     {
-        QString folder, prefix, pdf;
-        launch::CommandLine command;
-        int32_t exitCode = 0;
-        ProgressBar* bar = host.Bar();
-
-        r.Step(124, [&] { host.KeepAlive(); });
-        r.Step(126, [&] { host.BookStarted(i, n, source); });
-        if (!unavailable.isEmpty()) {
-            reason = unavailable;
-            return;
-        }
-        r.Step(128, [&] {
-            if (bar)
-                bar->SetValue(static_cast<double>(i) / n * 100);
-        });
-        r.Step(130, [&] {
-            if (bar)
-                bar->SetText(QStringLiteral("Processing: ") + GetFileName(source));
-        });
-        r.Step(132, [&] { DoEvents(); });
-        if (IsIrregularFile(source)) {
-            reason = QStringLiteral("not a regular file");
-            return;
-        }
-        reason = QStringLiteral("no PDF was written");
-        r.Step(134, [&] {
-            folder = destination.BesideEachBook ? GetFolderPath(source)
-                                                : CollapseBackslashes(destination.Folder + QLatin1Char('/'));
-            prefix = UniquePrefix(usedPrefixes, folder, StripExtension(GetFileName(source)));
-            if (destination.FolderPerBook)
-                folder += prefix + QLatin1Char('/');
-            // The intermediate PDF stays in the run folder: a user's own PDF is never touched.
-            pdf = runFolder + QStringLiteral("/converted.pdf");
-            DeleteFileQuiet(pdf);
-        });
-        r.Step(136, [&] {
-            command = {ConverterProgram(runFolder), {source, pdf}, runFolder + QStringLiteral("/converter-errors.txt"), {}};
-        });
-        r.Step(138, [&] {
-            ReserveErrorOutput(command.ErrorOutput);
-            exitCode = ShellAndWait(command, 0, bar, bar ? bar->Text() : QString(),
-                                    bar ? static_cast<int32_t>(std::nearbyint(bar->Value())) : 0, n,
-                                    [&](int32_t polls) { host.Waiting(polls); }, install.PollInterval);
-        });
-        r.Step(140, [&] {
-            if (IsExistingFile(pdf)) {
-                // A book's own folder is made once there is something to put in it, and goes again
-                // when it stays empty; one that cannot be made is named when the first image cannot
-                // be placed.
-                if (destination.FolderPerBook)
-                    QDir().mkpath(folder);
-                PageSettings settings;
-                settings.Dpi = destination.Dpi;
-                settings.Quality = destination.Quality;
-                settings.PageRendered = [&](int page, int pageCount) { host.PageRendered(page, pageCount); };
-                settings.WaitingForFolder = [&](const QString& held) { host.WaitingFor(held); };
-                settings.Install = install;
-                const PageImages images = destination.Cbz ? PDF_To_CBZ(pdf, runFolder, folder, prefix, settings)
-                                                          : PDF_To_JPG(pdf, runFolder, folder, prefix, settings);
-                reason = images.Failure;
-                pages = images.Written;
-                if (destination.FolderPerBook && !reason.isEmpty())
-                    QDir().rmdir(folder);
-            } else if (exitCode != 0) {
-                QString why = LastErrorLine(command.ErrorOutput);
-                if (why.isEmpty())
-                    why = exitCode < 0 ? QStringLiteral("it could not be started")
-                                       : QStringLiteral("exit status %1").arg(exitCode);
-                reason = QStringLiteral("the converter failed: ") + why;
+        size_t front = 0, next = 0;
+        while (front < books.size()) {
+            Book& shown = books[front];
+            if (!shown.Shown)
+                Show(shown);
+            // A book starts when a slot is free; later books may end before the shown one, and
+            // wait for it with their lines. None starts past a shown book that has ended (one that
+            // could not even start), so that one job is exactly one book after the other.
+            while (next < books.size() && FreeSlot() > 0 && shown.At != Book::Stage::Ended)
+                Launch(books[next++]);
+            for (size_t k = front; k < next; ++k)
+                if (books[k].At == Book::Stage::Converted && (rendersAhead || k == front))
+                    StartPages(books[k]);
+            if (shown.At == Book::Stage::Ended) {
+                host.BookEnded(shown.Source, shown.Written, shown.Reason);
+                if (!shown.Reason.isEmpty())
+                    outcome.Failures.append(shown.Source + QStringLiteral(" - ") + shown.Reason);
+                shown.Pages.reset();
+                ++front;
+                continue;
             }
-            DeleteFileQuiet(command.ErrorOutput);
-        });
+            WaitForAny(front, next);
+        }
     }
 
 private:
+    // The first free slot (from 1), or 0.
+    int FreeSlot() const
+    {
+        const auto it = std::find(slotsBusy.cbegin(), slotsBusy.cend(), false);
+        return it == slotsBusy.cend() ? 0 : static_cast<int>(it - slotsBusy.cbegin()) + 1;
+    }
+
+    void End(Book& book)
+    {
+        if (book.Slot > 0)
+            slotsBusy[static_cast<size_t>(book.Slot - 1)] = false;
+        book.Slot = 0;
+        book.Process = 0;
+        book.At = Book::Stage::Ended;
+    }
+
+    // The book is the first of the list not yet ended: the bar and the host follow it now.
+    void Show(Book& book)
+    {
+        book.Shown = true;
+        const int32_t n = static_cast<int32_t>(books.size());
+        r.Step(124, [&] { host.KeepAlive(); });
+        r.Step(126, [&] { host.BookStarted(book.Index, n, book.Source); });
+        if (!unavailable.isEmpty())
+            return;
+        r.Step(128, [&] {
+            if (bar)
+                bar->SetValue(static_cast<double>(book.Index) / n * 100);
+        });
+        r.Step(130, [&] {
+            if (bar)
+                bar->SetText(QStringLiteral("Processing: ") + GetFileName(book.Source));
+        });
+        r.Step(132, [&] { DoEvents(); });
+        if (bar) {
+            book.BarText = bar->Text();
+            book.BarValue = static_cast<int32_t>(std::nearbyint(bar->Value()));
+        }
+        // Pages this book rendered while an earlier one was shown.
+        if (book.Rendered > 0)
+            host.PageRendered(book.Rendered, book.PageCount);
+    }
+
+    // Starts the book's converter in a free slot, or ends the book when it cannot be converted.
+    void Launch(Book& book)
+    {
+        if (!unavailable.isEmpty()) {
+            book.Reason = unavailable;
+            End(book);
+            return;
+        }
+        if (IsIrregularFile(book.Source)) {
+            book.Reason = QStringLiteral("not a regular file");
+            End(book);
+            return;
+        }
+        book.Slot = FreeSlot();
+        slotsBusy[static_cast<size_t>(book.Slot - 1)] = true;
+        const QString slot = SlotFolder(runFolder, book.Slot);
+        QDir().mkpath(slot);
+        book.Reason = QStringLiteral("no PDF was written");
+        r.Step(134, [&] {
+            book.Folder = destination.BesideEachBook ? GetFolderPath(book.Source)
+                                                     : CollapseBackslashes(destination.Folder + QLatin1Char('/'));
+            book.Prefix = UniquePrefix(usedPrefixes, book.Folder, StripExtension(GetFileName(book.Source)));
+            if (destination.FolderPerBook)
+                book.Folder += book.Prefix + QLatin1Char('/');
+            // The intermediate PDF stays in the run folder: a user's own PDF is never touched.
+            book.Pdf = slot + QStringLiteral("/converted.pdf");
+            DeleteFileQuiet(book.Pdf);
+        });
+        r.Step(136, [&] {
+            book.Converter = {ConverterProgram(runFolder), {book.Source, book.Pdf},
+                              slot + QStringLiteral("/converter-errors.txt"), {}};
+        });
+        book.At = Book::Stage::Converting;
+        int32_t exitCode = 0;
+        r.Step(138, [&] {
+            ReserveErrorOutput(book.Converter.ErrorOutput);
+            try {
+                book.Process = StartProcess(book.Converter);
+            } catch (const VbError& e) {
+                exitCode = modProcess::StartErrorResult(e.Number);
+            }
+        });
+        if (book.Process <= 0)
+            ConverterEnded(book, exitCode);
+    }
+
+    void ConverterEnded(Book& book, int32_t exitCode)
+    {
+        book.Process = 0;
+        book.At = Book::Stage::Converted;
+        if (book.Shown && bar && book.Polls > 0)
+            bar->SetText(book.BarText.isEmpty() ? QStringLiteral("Progress Bar") : book.BarText);
+        if (IsExistingFile(book.Pdf))
+            return; // its pages next, when its turn to render comes
+        if (exitCode != 0) {
+            QString why = LastErrorLine(book.Converter.ErrorOutput);
+            if (why.isEmpty())
+                why = exitCode < 0 ? QStringLiteral("it could not be started") : QStringLiteral("exit status %1").arg(exitCode);
+            book.Reason = QStringLiteral("the converter failed: ") + why;
+        }
+        DeleteFileQuiet(book.Converter.ErrorOutput);
+        End(book);
+    }
+
+    void StartPages(Book& book)
+    {
+        book.At = Book::Stage::Rendering;
+        r.Step(140, [&] {
+            // A book's own folder is made once there is something to put in it, and goes again
+            // when it stays empty; one that cannot be made is named when the first image cannot
+            // be placed.
+            if (destination.FolderPerBook)
+                QDir().mkpath(book.Folder);
+            PageSettings settings;
+            settings.Dpi = destination.Dpi;
+            settings.Quality = destination.Quality;
+            settings.PageRendered = [this, &book](int page, int pageCount) {
+                book.Rendered = page;
+                book.PageCount = pageCount;
+                if (book.Shown)
+                    host.PageRendered(page, pageCount);
+            };
+            settings.WaitingForFolder = [this](const QString& held) { host.WaitingFor(held); };
+            settings.Install = install;
+            const QString slot = SlotFolder(runFolder, book.Slot);
+            book.Pages = std::make_unique<PageImageStage>(
+                book.Pdf, slot, destination.Cbz ? BookArchivePages(slot) : book.Folder, book.Prefix, settings);
+            book.Process = book.Pages->Start();
+        });
+        if (book.Process <= 0)
+            PagesEnded(book, 0);
+    }
+
+    void PagesEnded(Book& book, int32_t exitCode)
+    {
+        book.Process = 0;
+        r.Step(140, [&] {
+            if (book.Pages) {
+                PageImages images = book.Pages->Finish(exitCode);
+                if (destination.Cbz)
+                    images = PackBookArchive(images, BookArchivePages(SlotFolder(runFolder, book.Slot)), book.Folder,
+                                             book.Prefix);
+                book.Reason = images.Failure;
+                book.Written = images.Written;
+            }
+            if (destination.FolderPerBook && !book.Reason.isEmpty())
+                QDir().rmdir(book.Folder);
+            DeleteFileQuiet(book.Converter.ErrorOutput);
+        });
+        End(book);
+    }
+
+    // Waits one poll interval at most, cut short when a converter or page script ends, and takes
+    // every book whose program has ended on to its next stage.
+    void WaitForAny(size_t front, size_t next)
+    {
+        QList<pid_t> running;
+        for (size_t k = front; k < next; ++k)
+            if (books[k].Process > 0)
+                running.append(books[k].Process);
+        if (!running.isEmpty() && !WaitForAnyProcessEnd(running, install.PollInterval)) {
+            // A whole interval passed: the shown book's converter counts it, as a lone wait does.
+            Book& shown = books[front];
+            if (shown.At == Book::Stage::Converting && shown.Process > 0) {
+                ++shown.Polls;
+                host.Waiting(shown.Polls);
+                if (bar) {
+                    DoEvents();
+                    modProcess::ShowPollsOnBar(bar, shown.BarText, shown.BarValue, static_cast<int32_t>(books.size()),
+                                               shown.Polls);
+                }
+            }
+            DoEvents();
+        }
+        for (size_t k = front; k < next; ++k) {
+            Book& book = books[k];
+            if (book.Process <= 0)
+                continue;
+            const int32_t exitCode = GetExitCodeProcess(book.Process).value_or(0);
+            if (book.At == Book::Stage::Rendering)
+                book.Pages->Poll();
+            if (exitCode == StillActive)
+                continue;
+            if (book.At == Book::Stage::Converting)
+                ConverterEnded(book, exitCode);
+            else
+                PagesEnded(book, exitCode);
+        }
+    }
+
     RunHost& host;
     StepRunner& r;
     QString runFolder;
     const RunDestination& destination;
     const Installation& install;
-    QSet<QString>& usedPrefixes;
+    QString unavailable;
+    std::vector<Book> books;
+    std::vector<bool> slotsBusy;
+    bool rendersAhead;
+    ProgressBar* bar;
+    QSet<QString> usedPrefixes;
 };
 
 } // namespace
@@ -167,7 +363,6 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
     RunOutcome outcome;
     std::unique_ptr<RunFolder> folder;
     QString unavailable = QStringLiteral("the work folder could not be made");
-    QSet<QString> usedPrefixes;
     QStringList books;
 
     EndOnSignals();
@@ -181,7 +376,8 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
         }
         // A run that died may have left a placement half done: it is rolled back before its
         // folder goes.
-        folder = std::make_unique<RunFolder>(work, [&](const QString& held) { host.WaitingFor(held); }, RepairDeadRun);
+        folder = std::make_unique<RunFolder>(work, [&](const QString& held) { host.WaitingFor(held); },
+                                             RepairDeadSlots);
         if (folder->Path().isEmpty()) {
             unavailable += QStringLiteral(": ") + folder->Failure();
             RaiseError(vbErr::PathFileAccess, {}, folder->Failure());
@@ -195,16 +391,7 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
 
     r.Step(122, [&] { books = host.Books(); });
     outcome.Books = static_cast<int32_t>(books.size());
-    BookRun book(host, r, folder ? folder->Path() : QString(), destination, install, usedPrefixes);
-    for (int32_t i = 1; i <= outcome.Books; ++i) {
-        const QString& source = books[i - 1];
-        QString reason;
-        int pages = 0;
-        book.Convert(i, outcome.Books, source, unavailable, pages, reason);
-        host.BookEnded(source, pages, reason);
-        if (!reason.isEmpty())
-            outcome.Failures.append(source + QStringLiteral(" - ") + reason);
-    }
+    BookRun(host, r, folder ? folder->Path() : QString(), destination, unavailable, books, install).Run(outcome);
     r.Step(142, [&] { folder.reset(); });
     return outcome;
 }

@@ -3,8 +3,9 @@
 // caller through the small RunHost interface.
 #pragma once
 
-#include "convert/ImageOptions.h"
 #include "platform/Installation.h"
+
+#include "convert/ImageOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,14 @@ public:
     virtual void KeepAlive() = 0;
     // The bar that shows the run's progress and the converter's waiting count; nullptr for none.
     virtual ProgressBar* Bar() = 0;
+    // How many books the run works on at once, each in a slot of its own (1: one after the
+    // other), and whether a later book may render its pages while an earlier one is still shown
+    // (otherwise only its converter runs ahead). Asked once as the run starts.
+    virtual int32_t Jobs() { return 1; }
+    virtual bool RendersAhead() { return true; }
 
-    // Book `i` of `n` (from 1), `source`, is being converted.
+    // Book `i` of `n` (from 1), `source`, is being converted. Books are shown one at a time, in
+    // list order, each once every book before it has ended; the calls below concern it.
     virtual void BookStarted(int32_t i, int32_t n, const QString& source) { (void)i, (void)n, (void)source; }
     // The converter has run for `polls` poll intervals.
     virtual void Waiting(int32_t polls) { (void)polls; }
@@ -62,7 +69,8 @@ struct RunOutcome {
 };
 
 // The run's steps 108 to 142, numbered in `steps`: a private run folder in W, the converter
-// unpacked into it, then each book in turn; the run folder goes at the end. Termination signals
+// unpacked into it, then the books, up to host.Jobs() at once, shown and ended in list order; the
+// run folder goes at the end. Termination signals
 // from now on end the children and remove the run folder before the program ends. The converter,
 // the engine and the page script come from `install`.
 RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& steps,

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,8 @@ void DeleteImages(const QString& work)
         DeleteFileQuiet(work + QLatin1Char('/') + name);
 }
 
+} // namespace
+
 // Follows the renderer's work while the script runs: the pages done so far, and the page count
 // once the renderer has written it (current.count).
 class PageWatch {
@@ -102,8 +105,6 @@ private:
     int shown = 0;
 };
 
-} // namespace
-
 QString PlaceImage(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
@@ -124,20 +125,22 @@ QString PageImageName(const QString& prefix, int page, int pageCount)
     return prefix + QStringLiteral("-%1.jpg").arg(page, width, 10, QLatin1Char('0'));
 }
 
-PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
-                      const QString& prefix, const PageSettings& settings)
+PageImageStage::PageImageStage(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
+                               const QString& prefix, const PageSettings& settings)
+    : r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG")), pdfPath(pdfPath), runFolder(runFolder),
+      destinationFolder(destinationFolder), prefix(prefix), settings(settings),
+      work(runFolder + QStringLiteral("/ps")), current(work + QStringLiteral("/current.pdf")),
+      errors(runFolder + QStringLiteral("/page-script-errors.txt")), watch(std::make_unique<PageWatch>(work, this->settings))
 {
-    StepRunner r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG"));
-    const QString work = runFolder + QStringLiteral("/ps");
-    const QString current = work + QStringLiteral("/current.pdf");
-    const QString errors = runFolder + QStringLiteral("/page-script-errors.txt");
-    const QString noImages = QStringLiteral("no page images were made");
-    PageImages result{0, noImages};
-    bool rendered = false;
-    int32_t exitCode = 0;
+}
 
+PageImageStage::~PageImageStage() = default;
+
+pid_t PageImageStage::Start()
+{
+    pid_t process = 0;
     r.Step(100, [&] {
-        // The installation's ps folder is copied once per run, for its first book.
+        // The installation's ps folder is copied once per run folder, for its first book.
         if (!IsExistingFile(work + QStringLiteral("/pdf2tiff.sh")))
             CopyFolder(settings.Install.ProgramFolder + QStringLiteral("/ps"), work);
     });
@@ -151,24 +154,37 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
         CopyFile(pdfPath, current);
         rendered = IsExistingFile(current);
     });
+    if (!rendered)
+        return 0;
+    r.Step(108, [&] {
+        // The settings reach the script through its own environment, never through ours, so a
+        // PDF2JPG_* of the user's never overrides them.
+        const launch::CommandLine script{work + QStringLiteral("/pdf2tiff.sh"), {}, errors,
+                                 {{"PDF2JPG_DPI", QByteArray::number(settings.Dpi)},
+                                  {"PDF2JPG_QUALITY", QByteArray::number(settings.Quality)}}};
+        ReserveErrorOutput(errors);
+        try {
+            process = StartProcess(script, work);
+        } catch (const VbError& e) {
+            exitCode = modProcess::StartErrorResult(e.Number);
+            started = false;
+            return;
+        }
+        started = true;
+    });
+    return process;
+}
+
+void PageImageStage::Poll() { watch->Poll(); }
+
+PageImages PageImageStage::Finish(int32_t scriptExitCode)
+{
+    const QString noImages = QStringLiteral("no page images were made");
+    PageImages result{0, noImages};
     if (rendered) {
-        r.Step(108, [&] {
-            // The settings reach the script through its own environment, never through ours, so a
-            // PDF2JPG_* of the user's never overrides them.
-            const launch::CommandLine script{work + QStringLiteral("/pdf2tiff.sh"), {}, errors,
-                                     {{"PDF2JPG_DPI", QByteArray::number(settings.Dpi)},
-                                      {"PDF2JPG_QUALITY", QByteArray::number(settings.Quality)}}};
-            PageWatch watch(work, settings);
-            ReserveErrorOutput(errors);
-            try {
-                const pid_t process = StartProcess(script, work);
-                exitCode = modProcess::WaitForProcess(process, nullptr, {}, 0, 1, [&](int32_t) { watch.Poll(); },
-                                                      settings.Install.PollInterval);
-                watch.Poll();
-            } catch (const VbError& e) {
-                exitCode = modProcess::StartErrorResult(e.Number);
-            }
-        });
+        if (started)
+            exitCode = scriptExitCode;
+        watch->Poll();
         r.Step(110, [&] {
             SetScreenPointer(pointer::Busy);
             // A failed script says so by its status and leaves current.pdf; one that ended well has
@@ -210,4 +226,16 @@ PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QS
     r.Step(120, [&] { DeleteFileQuiet(pdfPath); });
     r.Step(122, [&] { SetScreenPointer(pointer::Default); });
     return result;
+}
+
+PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
+                      const QString& prefix, const PageSettings& settings)
+{
+    PageImageStage stage(pdfPath, runFolder, destinationFolder, prefix, settings);
+    const pid_t process = stage.Start();
+    int32_t exitCode = 0;
+    if (process > 0)
+        exitCode = modProcess::WaitForProcess(process, nullptr, {}, 0, 1, [&](int32_t) { stage.Poll(); },
+                                              settings.Install.PollInterval);
+    return stage.Finish(exitCode);
 }

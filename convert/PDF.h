@@ -1,11 +1,15 @@
 // The page-image stage: a PDF becomes numbered JPG images through the installation's ps script.
 #pragma once
 
+#include "platform/ErrorReport.h"
 #include "platform/Installation.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <sys/types.h>
 
 // What became of one book's pages.
 struct PageImages {
@@ -33,6 +37,37 @@ struct PageSettings {
 // as it was. Deletes the script's images and the PDF afterwards.
 PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
                       const QString& prefix, const PageSettings& settings = {});
+
+// The page-image stage of one book in two halves, so that a run can work on other books while the
+// script renders this one: Start, then Poll while the script runs, then Finish with its exit
+// status. PDF_To_JPG is the three in a row, with the same numbered steps.
+class PageImageStage {
+public:
+    PageImageStage(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
+                   const QString& prefix, const PageSettings& settings);
+    ~PageImageStage();
+    PageImageStage(const PageImageStage&) = delete;
+    PageImageStage& operator=(const PageImageStage&) = delete;
+
+    // Copies the PDF in and starts the script. Answers its process, or 0 when there is nothing to
+    // wait for (no PDF to render, or a script that could not be started: Finish says why).
+    pid_t Start();
+    // Tells settings.PageRendered of the pages rendered since the last poll.
+    void Poll();
+    // Once the script has ended with `exitCode` (or Start answered 0): places the images and
+    // clears the run folder's ps of this book, the PDF too.
+    PageImages Finish(int32_t exitCode);
+
+private:
+    StepRunner r;
+    QString pdfPath, runFolder, destinationFolder, prefix;
+    PageSettings settings;
+    QString work, current, errors;
+    std::unique_ptr<class PageWatch> watch;
+    bool rendered = false;
+    bool started = false;
+    int32_t exitCode = 0;
+};
 
 // Puts the image at `from` at `to`: on the same file system it is renamed there, otherwise copied
 // to a temporary name beside `to`, renamed, and `from` deleted. Either way a file standing at `to`

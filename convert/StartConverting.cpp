@@ -29,6 +29,9 @@ public:
         form.SetMousePointer(pointer::Busy);
     }
     ProgressBar* Bar() override { return form.ProgressBar1; }
+    // The next book's converter runs while this book's pages render; the bar follows one book.
+    int32_t Jobs() override { return 2; }
+    bool RendersAhead() override { return false; }
     void BookStarted(int32_t, int32_t, const QString& source) override { name = GetFileName(source); }
     void PageRendered(int page, int pageCount) override
     {

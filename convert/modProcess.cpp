@@ -15,6 +15,24 @@ int32_t StartErrorResult(int32_t errorNumber)
     return static_cast<int32_t>(static_cast<uint32_t>(errorNumber) + 0x80040000u);
 }
 
+void ShowPollsOnBar(ProgressBar* bar, const QString& barText, int32_t startValue, int32_t itemCount, int32_t polls)
+{
+    if (polls < 50)
+        return;
+    DoEvents();
+    const int32_t count = polls - 50;
+    bar->SetText(barText + (barText.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Please wait.. ") +
+                 QString::number(count));
+    if (count % 150 == 0) {
+        const double share = 100.0 / itemCount;
+        const double step = std::nearbyint(share / 10);
+        const double limit = std::nearbyint(startValue + share - step);
+        const double value = startValue + (count / 150.0) * step;
+        bar->SetValue(value < limit ? value : limit);
+    }
+    DoEvents();
+}
+
 int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, int32_t startValue,
                        int32_t itemCount, const std::function<void(int32_t polls)>& onPoll, int pollInterval)
 {
@@ -33,21 +51,7 @@ int32_t WaitForProcess(pid_t process, ProgressBar* bar, const QString& barText, 
             onPoll(++intervals);
         if (bar) {
             DoEvents();
-            ++polls;
-            if (polls >= 50) {
-                DoEvents();
-                const int32_t count = polls - 50;
-                bar->SetText(barText + (barText.isEmpty() ? QString() : QStringLiteral(", ")) +
-                             QStringLiteral("Please wait.. ") + QString::number(count));
-                if (count % 150 == 0) {
-                    const double share = 100.0 / itemCount;
-                    const double step = std::nearbyint(share / 10);
-                    const double limit = std::nearbyint(startValue + share - step);
-                    const double value = startValue + (count / 150.0) * step;
-                    bar->SetValue(value < limit ? value : limit);
-                }
-                DoEvents();
-            }
+            ShowPollsOnBar(bar, barText, startValue, itemCount, ++polls);
         }
         DoEvents();
     }

@@ -22,6 +22,10 @@ int NormalWindowMode(int windowMode);
 // The result code for a start error: its number plus 0x80040000, modulo 2^32.
 int32_t StartErrorResult(int32_t errorNumber);
 
+// What a wait shows on the bar after its `polls`-th poll (from 1): from the 50th poll on, the
+// count in the text and the value creeping, as WaitForProcess describes.
+void ShowPollsOnBar(ProgressBar* bar, const QString& barText, int32_t startValue, int32_t itemCount, int32_t polls);
+
 // Polls `process` until it has ended, letting the window process its events, and answers its exit
 // code (0 when it cannot be asked). With a bar, from the 50th poll on the bar's text counts the
 // polls ("<barText>, Please wait.. <count>") and every 150 polls its value creeps one step towards

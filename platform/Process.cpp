@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -268,11 +269,16 @@ void EndOnSignals()
     ::sigaction(SIGCONT, &go, nullptr);
 }
 
-bool WaitForProcessEnd(pid_t process, int milliseconds)
+bool WaitForProcessEnd(pid_t process, int milliseconds) { return WaitForAnyProcessEnd({process}, milliseconds); }
+
+bool WaitForAnyProcessEnd(const QList<pid_t>& processes, int milliseconds)
 {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
-    if (fd < 0) {
-        // Without a process descriptor (an old kernel), the wait is a plain pause.
+    std::vector<int> fds;
+    for (pid_t process : processes)
+        if (const int fd = static_cast<int>(::syscall(SYS_pidfd_open, process, 0)); fd >= 0)
+            fds.push_back(fd);
+    if (fds.empty()) {
+        // Without process descriptors (an old kernel), the wait is a plain pause.
         DoEvents();
         Sleep(milliseconds);
         return false;
@@ -280,11 +286,14 @@ bool WaitForProcessEnd(pid_t process, int milliseconds)
     bool ended = false;
     {
         QEventLoop loop;
-        QSocketNotifier exit(fd, QSocketNotifier::Read);
-        QObject::connect(&exit, &QSocketNotifier::activated, &loop, [&] {
-            ended = true;
-            loop.quit();
-        });
+        std::vector<std::unique_ptr<QSocketNotifier>> exits;
+        for (int fd : fds) {
+            exits.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+            QObject::connect(exits.back().get(), &QSocketNotifier::activated, &loop, [&] {
+                ended = true;
+                loop.quit();
+            });
+        }
         QTimer timer;
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
@@ -292,7 +301,8 @@ bool WaitForProcessEnd(pid_t process, int milliseconds)
         timer.start(milliseconds);
         loop.exec();
     }
-    ::close(fd);
+    for (int fd : fds)
+        ::close(fd);
     return ended;
 }
 

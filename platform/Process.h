@@ -48,6 +48,9 @@ pid_t StartProcess(const launch::CommandLine& command, const QString& workFolder
 // milliseconds) when `process` ends. Answers true when it has ended (it is not collected here).
 bool WaitForProcessEnd(pid_t process, int milliseconds);
 
+// The same for several processes: returns early when any of them ends.
+bool WaitForAnyProcessEnd(const QList<pid_t>& processes, int milliseconds);
+
 // Ends the process groups of every child still running, and collects the children.
 void EndAllChildren();
 

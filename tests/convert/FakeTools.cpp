@@ -15,7 +15,7 @@ namespace {
 
 const char converterScript[] = R"(#!/bin/sh
 book="$1"; pdf="$2"
-echo "$book" >> "$(dirname "$pdf")/../../order.log"
+echo "$book" >> "$(dirname "$pdf")/../../../order.log"
 read -r what count < "$book"
 case "$what" in
   fail) echo "reading the book" >&2; echo "not a MOBI book: $book" >&2; exit 3 ;;
@@ -23,6 +23,7 @@ case "$what" in
   broken) echo "broken" > "$pdf"; exit 0 ;;
   sleep) sleep 30 & echo $! > "$book.pid"; wait; exit 0 ;;
   bigpages) echo "bigpages $count" > "$pdf"; exit 0 ;;
+  slow) sleep 0.4 ;;
 esac
 echo "pages $count" > "$pdf"
 )";

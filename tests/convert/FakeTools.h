@@ -2,13 +2,14 @@
 //   "pages N"   the converter writes a PDF of N pages; the script makes N images "page k of N"
 //               (and writes the page count to current.count first, as the renderer does)
 //   "bigpages N" the same with images of 30,000 bytes each
+//   "slow N"    as "pages N", the converter taking 0.4 seconds
 //   "fail"      the converter writes two lines to its error output and exits with status 3
 //   "silent"    the converter exits 0 and writes nothing
 //   "broken"    the converter writes a PDF the script cannot render (it exits 1, keeps current.pdf)
 //   "sleep"     the converter starts a sleeping child, records its process id beside the book
 //               ("<book>.pid") and waits for it
 // Every converter start appends the book's path to <work>/../order.log (the PDF is written in
-// <work>/<run folder>); every page script start appends "$PDF2JPG_DPI $PDF2JPG_QUALITY" to
+// <work>/<run folder>/<book slot>); every page script start appends "$PDF2JPG_DPI $PDF2JPG_QUALITY" to
 // settings.log in the program folder it was installed into.
 #pragma once
 
