@@ -65,7 +65,12 @@ protected:
         RunDestination destination;
         destination.Folder = out.Path();
         StepRunner r(QStringLiteral("Test"), QStringLiteral("ParallelRun"));
-        return ConvertBooks(host, destination, r, install);
+        const RunOutcome outcome = ConvertBooks(host, destination, r, install);
+        // A run's failures are its lines: an error report here means a step of the run itself
+        // failed (the installation, the run folder).
+        for (const MsgBoxCall& box : std::as_const(dialogs.MsgBoxes))
+            ADD_FAILURE() << "message box: " << box.Prompt.toStdString();
+        return outcome;
     }
     // The lines of a stand-in's log: order.log beside the work folder, settings.log in the program folder.
     static QStringList LogLines(const QString& path)
@@ -94,6 +99,9 @@ protected:
         return entries;
     }
 
+    // Answers every message box, so that one the run opens fails the test instead of waiting for
+    // a click that never comes.
+    FakeDialogs dialogs;
     TestFolder books, out;
 };
 
@@ -182,7 +190,6 @@ TEST_F(ParallelRun, WithoutRenderingAheadTheNextConverterRunsWhileTheShownBookRe
 
 TEST_F(ParallelRun, TheWindowConvertsTheNextBookWhileTheShownOneRendersAndItsBarFollowsOneBook)
 {
-    FakeDialogs dialogs;
     Form1 form{install};
     form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
     form.Text1->setText(out.Path());
