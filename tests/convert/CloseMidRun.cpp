@@ -1,7 +1,8 @@
-// Starts a run whose converter sleeps, closes the window as soon as the converter runs, and must
-// end at once with status 0. Usage: close_mid_run FOLDER [wait] (the book and the converter's pid
-// file go there, the work folder is FOLDER/work). With "wait" the window stays open, for a signal
-// to end the program. Reaching the end of main is a fault.
+// Starts a run of two books whose converters sleep, closes the window as soon as both converters
+// run (the window works on two books at once), and must end at once with status 0. Usage:
+// close_mid_run FOLDER [wait] (the books a.mobi and b.mobi and their converters' pid files go
+// there, the work folder is FOLDER/work). With "wait" the window stays open, for a signal to end
+// the program. Reaching the end of main is a fault.
 #include "FakeTools.h"
 #include "app/Form1.h"
 #include "controls/ListView.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -33,21 +35,25 @@ int main(int argc, char** argv)
     InstallFakePageScript(install.ProgramFolder);
     InstallEngine(install.ProgramFolder);
 
-    QFile book(folder + QStringLiteral("/a.mobi"));
-    if (!book.open(QIODevice::WriteOnly))
-        return 2;
-    book.write("sleep\n");
-    book.close();
-
     Form1 form(install);
     form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
-    form.ListView1->Append(book.fileName());
+    QStringList books;
+    for (const char* name : {"a.mobi", "b.mobi"}) {
+        QFile book(folder + QLatin1Char('/') + QLatin1String(name));
+        if (!book.open(QIODevice::WriteOnly))
+            return 2;
+        book.write("sleep\n");
+        books.append(book.fileName());
+        form.ListView1->Append(book.fileName());
+    }
     form.Text1->setText(folder);
     form.show();
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (closeWindow && QFile::exists(book.fileName() + QStringLiteral(".pid")))
+        if (closeWindow && std::all_of(books.cbegin(), books.cend(), [](const QString& book) {
+                return QFile::exists(book + QStringLiteral(".pid"));
+            }))
             form.close();
     });
     watch.start(10);

@@ -617,9 +617,10 @@ bool IsRunning(pid_t pid)
 }
 
 // The converter's process id, once the stand-in has written it.
-pid_t ConverterPid(const TestFolder& folder)
+// The process id of the sleeping child of the converter of `book` (close_mid_run's a.mobi or b.mobi).
+pid_t ConverterPid(const TestFolder& folder, const QString& book = QStringLiteral("a.mobi"))
 {
-    QFile pidFile(folder / QStringLiteral("a.mobi.pid"));
+    QFile pidFile(folder / (book + QStringLiteral(".pid")));
     if (!pidFile.open(QIODevice::ReadOnly))
         return 0;
     return pidFile.readAll().trimmed().toInt();
@@ -652,9 +653,12 @@ TEST(Closing, MidRunEndsTheProcessTheConverterAndTheRunFolder)
     EXPECT_LT(whole.elapsed(), 10000) << "the program did not wait for the sleeping converter";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
-    const pid_t converter = ConverterPid(folder);
-    ASSERT_GT(converter, 0);
-    EXPECT_TRUE(EndsWithin(converter, 1000)) << "the converter went with the program";
+    // Both books' converters were at work when the window closed.
+    for (const QString& book : {QStringLiteral("a.mobi"), QStringLiteral("b.mobi")}) {
+        const pid_t converter = ConverterPid(folder, book);
+        ASSERT_GT(converter, 0) << book.toStdString();
+        EXPECT_TRUE(EndsWithin(converter, 1000)) << book.toStdString() << "'s converter went with the program";
+    }
     EXPECT_EQ(Entries(folder / QStringLiteral("work")), QStringList()) << "the run folder went too";
 }
 
@@ -668,16 +672,18 @@ TEST(Closing, TerminationSignalMidRunLeavesNoProcessAndNoRunFolder)
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (ConverterPid(folder) == 0 && t.elapsed() < 10000)
+        while ((ConverterPid(folder) == 0 || ConverterPid(folder, QStringLiteral("b.mobi")) == 0) && t.elapsed() < 10000)
             QThread::msleep(10);
-        const pid_t converter = ConverterPid(folder);
+        const pid_t converter = ConverterPid(folder), second = ConverterPid(folder, QStringLiteral("b.mobi"));
         ASSERT_GT(converter, 0);
+        ASSERT_GT(second, 0) << "the window works on two books at once";
         ASSERT_EQ(Entries(folder / QStringLiteral("work")).size(), 1) << "the run folder while the run works";
         ::kill(static_cast<pid_t>(p.processId()), signal);
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal";
         EXPECT_EQ(p.exitCode(), signal);
         EXPECT_TRUE(EndsWithin(converter, 1000)) << "the converter's group was ended";
+        EXPECT_TRUE(EndsWithin(second, 1000)) << "the second converter's group was ended";
         EXPECT_EQ(Entries(folder / QStringLiteral("work")), QStringList()) << "the run folder was removed";
     }
 }
