@@ -38,20 +38,18 @@ for k in $(seq 1 20); do
     cp "${small[$(( (k - 1) % ${#small[@]} ))]}" "$scratch/small/book$(printf %02d "$k").mobi"
 done
 
-now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Seconds for one batch run: JOBS OUTPUT_FOLDER OPTIONS_AND_BOOKS...; its lines in OUTPUT_FOLDER.txt.
+# One batch run: JOBS OUTPUT_FOLDER OPTIONS_AND_BOOKS...; prints its wall seconds and the processor
+# seconds of the program and its children; its lines in OUTPUT_FOLDER.txt.
 run() {
-    local jobs=$1 out=$2 start end
+    local jobs=$1 out=$2 TIMEFORMAT='%R %U %S'
     shift 2
     rm -rf "$out"
     # The pages of the run before are written out first, so that no run pays for another's.
     sync
-    start=$(now)
-    "$program" --convert --jobs "$jobs" --to "$out" "$@" >"$out.txt" || true
-    end=$(now)
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+    { time "$program" --convert --jobs "$jobs" --to "$out" "$@" >"$out.txt" 2>"$out.err" || true; } 2>&1 |
+        awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
 }
 
 # Alternates --jobs 1 and --jobs 2 ROUNDS times over the books; prints the medians and the ratio.
@@ -74,10 +72,14 @@ compare() {
         echo "$label: --jobs 2 gave other lines or images than --jobs 1" >&2
         exit 1
     fi
-    one=$(median <"$scratch/one.times")
-    two=$(median <"$scratch/two.times")
+    one=$(cut -d' ' -f1 "$scratch/one.times" | median)
+    two=$(cut -d' ' -f1 "$scratch/two.times" | median)
     printf '%-38s --jobs 1 %8.3f s   --jobs 2 %8.3f s   --jobs 1 / --jobs 2 = %.2f   (%s rounds, medians)\n' \
         "$label" "$one" "$two" "$(awk -v a="$one" -v b="$two" 'BEGIN { print a / b }')" "$rounds"
+    # The same work either way: a --jobs 2 that gains less than it should on a busy machine shows
+    # here whether it lost processor time or only waited for it.
+    printf '%-38s processor time: --jobs 1 %8.3f s   --jobs 2 %8.3f s   (medians)\n' "" \
+        "$(cut -d' ' -f2 "$scratch/one.times" | median)" "$(cut -d' ' -f2 "$scratch/two.times" | median)"
 }
 
 echo "processors online: $(getconf _NPROCESSORS_ONLN)"
