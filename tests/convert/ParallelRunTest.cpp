@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -219,4 +220,63 @@ TEST_F(ParallelRun, TheWindowConvertsTheNextBookWhileTheShownOneRendersAndItsBar
     EXPECT_GT(lastOfA, 0) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_GT(firstOfB, lastOfA) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts.last(), QStringLiteral("Progress Bar"));
+}
+
+namespace {
+
+// Places COUNT pages of "x" into `folder` the way a run working on several books does, from book
+// slot 2 of a run folder in `work`, killed at placement step `killAt` (0: not); answers whether it
+// was killed.
+bool PlaceFromSlot(const QString& work, const QString& folder, int count, int killAt)
+{
+    QProcess p;
+    p.start(QStringLiteral(PLACE_PAGES), {work, folder, QStringLiteral("x"), QString::number(count),
+                                          QString::number(killAt), QStringLiteral("2")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return p.exitStatus() == QProcess::CrashExit;
+}
+
+// The folder as the user sees it: the record of the pages placed holds file serial numbers and
+// times, which differ from one placement to another.
+QMap<QString, QByteArray> UsersView(const QString& folder)
+{
+    QMap<QString, QByteArray> entries = FolderSnapshot(folder);
+    entries.remove(QStringLiteral(".brindlework-pages"));
+    return entries;
+}
+
+} // namespace
+
+TEST_F(ParallelRun, APlacementCutShortInABookSlotIsPutRightWhenTheNextRunStarts)
+{
+    // An earlier book of 4 pages under a new one of 2, with the user's notes beside them; the new
+    // placement is killed at every step in turn. The next run's start must leave the folder as it
+    // was or with the new book whole, never half placed.
+    TestFolder scratch, whole;
+    const auto earlier = [&](const QString& folder) {
+        ASSERT_FALSE(PlaceFromSlot(scratch.Path(), folder, 4, 0));
+        QFile notes(folder + QStringLiteral("/notes.txt"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("the user's notes");
+    };
+    earlier(whole.Path());
+    ASSERT_FALSE(PlaceFromSlot(scratch.Path(), whole.Path(), 2, 0));
+    const QMap<QString, QByteArray> placed = UsersView(whole.Path());
+    ASSERT_TRUE(placed.contains(QStringLiteral("x-002.jpg")) && !placed.contains(QStringLiteral("x-003.jpg")));
+
+    for (int k = 1;; ++k) {
+        ASSERT_LT(k, 100);
+        SCOPED_TRACE(QStringLiteral("killed at step %1").arg(k).toStdString());
+        QDir(out.Path()).removeRecursively();
+        QDir().mkpath(out.Path());
+        earlier(out.Path());
+        const QMap<QString, QByteArray> was = UsersView(out.Path());
+        if (!PlaceFromSlot(work, out.Path(), 2, k))
+            break;
+        RecordingHost next({}, 2, true);
+        Convert(next);
+        const QMap<QString, QByteArray> is = UsersView(out.Path());
+        EXPECT_TRUE(is == was || is == placed) << QStringList(is.keys()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
 }

@@ -1,14 +1,17 @@
 // Places made-up pages the way a run does, in a process of its own, so that tests can kill it at
 // any step of the placement or run two at once. Usage:
-//   place_pages WORK FOLDER PREFIX COUNT KILL_AT
+//   place_pages WORK FOLDER PREFIX COUNT KILL_AT [SLOT]
 //   place_pages WORK repair      (a new run's start: dead run folders in WORK are cleared)
 // makes a run folder in WORK, writes COUNT pages there ("<COUNT> pages, page k"), and places them
-// into FOLDER as PREFIX-001.jpg ... With KILL_AT > 0 the process kills itself (SIGKILL) at that
-// step of the placement; otherwise it prints "steps N" and the failure, if any, and exits 0.
+// into FOLDER as PREFIX-001.jpg ... With SLOT, the pages are written and placed from the run
+// folder's book slot SLOT (book-SLOT), as a run working on several books does. With KILL_AT > 0
+// the process kills itself (SIGKILL) at that step of the placement; otherwise it prints "steps N"
+// and the failure, if any, and exits 0.
 #include "convert/Placement.h"
 #include "platform/WorkFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <csignal>
@@ -21,7 +24,7 @@ int main(int argc, char** argv)
         const RunFolder next(QString::fromLocal8Bit(argv[1]), {}, RepairDeadRun);
         return next.Path().isEmpty() ? 3 : 0;
     }
-    if (argc != 6)
+    if (argc != 6 && argc != 7)
         return 2;
     const QString work = QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
@@ -32,9 +35,12 @@ int main(int argc, char** argv)
     RunFolder run(work);
     if (run.Path().isEmpty())
         return 3;
+    const QString from = argc == 7 ? run.Path() + QStringLiteral("/book-") + QString::fromLocal8Bit(argv[6]) : run.Path();
+    if (!QDir().mkpath(from))
+        return 3;
     QStringList pages;
     for (int k = 1; k <= count; ++k) {
-        pages.append(run.Path() + QStringLiteral("/current-%1.jpg").arg(k, 4, 10, QLatin1Char('0')));
+        pages.append(from + QStringLiteral("/current-%1.jpg").arg(k, 4, 10, QLatin1Char('0')));
         QFile page(pages.back());
         if (!page.open(QIODevice::WriteOnly))
             return 3;
@@ -46,7 +52,7 @@ int main(int argc, char** argv)
         if (step == killAt)
             ::raise(SIGKILL);
     });
-    const QString failure = PlacePages(pages, folder, prefix, run.Path());
+    const QString failure = PlacePages(pages, folder, prefix, from);
     std::printf("steps %d\n%s\n", steps, qPrintable(failure));
     return 0;
 }
