@@ -11,7 +11,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
 #include "platform/Process.h"
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 

@@ -10,7 +10,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Pointer.h"
 #include "platform/Settings.h"
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 #include "support/FakeDialogs.h"
 
 #include <QDir>

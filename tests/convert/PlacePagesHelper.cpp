@@ -6,7 +6,7 @@
 // into FOLDER as PREFIX-001.jpg ... With KILL_AT > 0 the process kills itself (SIGKILL) at that
 // step of the placement; otherwise it prints "steps N" and the failure, if any, and exits 0.
 #include "convert/Placement.h"
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The work folder: TEMP, then TMPDIR, each only when it is a private folder; else the cache folder.
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
