@@ -249,12 +249,12 @@ QString NotConvertedMessage(const QStringList& failures, int total, QString* det
     return text;
 }
 
-void ShowRunOutcome(const RunOutcome& outcome)
+void ShowRunOutcome(const RunOutcome& outcome, Dialogs& dialogs)
 {
     QString details;
     const QString text = NotConvertedMessage(outcome.Failures, outcome.Books, &details);
     if (details.isEmpty())
-        MsgBox(text);
+        MsgBox(dialogs, text);
     else
-        CurrentDialogs().MsgBoxDetails(text, details, vb::OKOnly, AppInfo::Title());
+        dialogs.MsgBoxDetails(text, details, vb::OKOnly, AppInfo::Title());
 }

@@ -87,5 +87,6 @@ DestinationCheck CheckDestination(const QString& folder);
 // "... and K more". `details` gets the whole list when it was cut, otherwise "".
 QString NotConvertedMessage(const QStringList& failures, int total, QString* details = nullptr);
 
-// Shows the final message, with the whole list in the box's details when the message was cut.
-void ShowRunOutcome(const RunOutcome& outcome);
+// Shows the final message through `dialogs`, with the whole list in the box's details when the
+// message was cut.
+void ShowRunOutcome(const RunOutcome& outcome, Dialogs& dialogs);

@@ -127,7 +127,7 @@ QString PageImageName(const QString& prefix, int page, int pageCount)
 PageImages PDF_To_JPG(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
                       const QString& prefix, const PageSettings& settings)
 {
-    StepRunner r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG"));
+    StepRunner r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG"), settings.Install.Dialogs);
     const QString work = runFolder + QStringLiteral("/ps");
     const QString current = work + QStringLiteral("/current.pdf");
     const QString errors = runFolder + QStringLiteral("/page-script-errors.txt");

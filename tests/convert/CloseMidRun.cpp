@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     qputenv("TEMP", QFile::encodeName(work));
     qputenv("HOME", QFile::encodeName(folder));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
-    Installation install = StandInsIn(folder + QStringLiteral("/program"));
+    FakeDialogs dialogs;
+    Installation install = StandInsIn(folder + QStringLiteral("/program"), dialogs);
     install.PollInterval = 10;
     InstallFakePageScript(install.ProgramFolder);
     InstallEngine(install.ProgramFolder);

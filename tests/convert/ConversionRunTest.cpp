@@ -85,7 +85,6 @@ protected:
     }
 
     TestFolder books, out;
-    FakeDialogs dialogs;
     Form1 form{install};
 };
 
@@ -487,21 +486,14 @@ TEST_F(Run, AFullOutputFolderLeavesTheEarlierConversionAsItWas)
     const QString book = Book(QStringLiteral("x.mobi"), "bigpages 6");
     // While the book's error report is open (the program may be ended then), the folder is
     // already back as it was.
-    struct Watching : FakeDialogs {
-        QString folder;
-        QList<QMap<QString, QByteArray>> seen;
-        int MsgBox(const QString& prompt, int buttons, const QString& title) override
-        {
-            if (prompt.contains(QStringLiteral(" at line ")))
-                seen.append(FolderSnapshot(folder));
-            return FakeDialogs::MsgBox(prompt, buttons, title);
-        }
-    } watching;
-    watching.folder = small.Path();
+    QList<QMap<QString, QByteArray>> seen;
+    dialogs.WhileOpen = [&](const QString& prompt) {
+        if (prompt.contains(QStringLiteral(" at line ")))
+            seen.append(FolderSnapshot(small.Path()));
+    };
     form.PushButton2_Click();
-    ASSERT_EQ(watching.seen.size(), 1) << "one report for the book";
-    EXPECT_EQ(watching.seen[0], before);
-    dialogs.MsgBoxes = watching.MsgBoxes;
+    ASSERT_EQ(seen.size(), 1) << "one report for the book";
+    EXPECT_EQ(seen[0], before);
     const QString message = Messages().last();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book + QStringLiteral(" - cannot write ") +
                                    small.Path() + QStringLiteral("/x-00")))

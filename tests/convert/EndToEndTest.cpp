@@ -77,7 +77,7 @@ protected:
 
     TestFolder work, out, shelf;
     FakeDialogs dialogs;
-    Form1 form{Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR), .PollInterval = 20}};
+    Form1 form{Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR), .PollInterval = 20, .Dialogs = &dialogs}};
 };
 
 } // namespace

@@ -118,12 +118,13 @@ QString WriteBook(const TestFolder& folder, const QString& relative, const QByte
     return folder.WriteFile(relative, behaviour + '\n');
 }
 
-Installation StandInsIn(const QString& programFolder)
+Installation StandInsIn(const QString& programFolder, Dialogs& dialogs)
 {
     return {.ProgramFolder = programFolder,
             .PollInterval = 5,
             .PageWaitLimit = 1500,
-            .ConverterArchive = [archive = FakeConverterArchive()] { return archive; }};
+            .ConverterArchive = [archive = FakeConverterArchive()] { return archive; },
+            .Dialogs = &dialogs};
 }
 
 void StandInInstallation::SetUp()

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/Installation.h"
+#include "support/FakeDialogs.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,8 @@ void InstallEngine(const QString& programFolder);
 // Writes a book whose content tells the stand-ins what to do.
 QString WriteBook(const TestFolder& folder, const QString& relative, const QByteArray& behaviour);
 
-// The installation `programFolder` with the stand-in converter archive and short waits.
-Installation StandInsIn(const QString& programFolder);
+// The installation `programFolder` with the stand-in converter archive, short waits and `dialogs`.
+Installation StandInsIn(const QString& programFolder, Dialogs& dialogs);
 
 // An installation with the stand-in page script and the build's engine in its program folder, and
 // a private work folder (root/work) as TEMP, restored afterwards.
@@ -48,6 +49,7 @@ protected:
     void TearDown() override;
 
     TestFolder program, root;
-    Installation install = StandInsIn(program.Path());
+    FakeDialogs dialogs;
+    Installation install = StandInsIn(program.Path(), dialogs);
     QString work;
 };

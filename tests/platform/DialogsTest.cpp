@@ -16,7 +16,7 @@ TEST(QtDialogs, CarriageReturnsInPromptsAreLineBreaks)
             d->reject();
         }
     });
-    EXPECT_EQ(InputBox(QStringLiteral("Enter:\r\r(* for all)"), QStringLiteral("mobi")), QString());
+    EXPECT_EQ(InputBox(QtDialogs(), QStringLiteral("Enter:\r\r(* for all)"), QStringLiteral("mobi")), QString());
     EXPECT_EQ(shown, QStringLiteral("Enter:\n\n(* for all)"));
 
     QTimer::singleShot(0, [&] {
@@ -25,6 +25,6 @@ TEST(QtDialogs, CarriageReturnsInPromptsAreLineBreaks)
             d->accept();
         }
     });
-    MsgBox(QStringLiteral("Too many.\r\rTry again.\r\nOr not."));
+    MsgBox(QtDialogs(), QStringLiteral("Too many.\r\rTry again.\r\nOr not."));
     EXPECT_EQ(shown, QStringLiteral("Too many.\n\nTry again.\nOr not."));
 }
