@@ -174,7 +174,7 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
     r.Step(108, [&] {
         QString work;
         try {
-            work = WorkFolder();
+            work = install.WorkFolder.isEmpty() ? WorkFolder() : install.WorkFolder;
         } catch (const VbError& e) {
             unavailable += QStringLiteral(": ") + e.Description;
             throw;

@@ -64,7 +64,7 @@ struct RunOutcome {
 // The run's steps 108 to 142, numbered in `steps`: a private run folder in W, the converter
 // unpacked into it, then each book in turn; the run folder goes at the end. Termination signals
 // from now on end the children and remove the run folder before the program ends. The converter,
-// the engine and the page script come from `install`.
+// the engine and the page script come from `install`, and so does W when it names one.
 RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& steps,
                         const Installation& install = {});
 

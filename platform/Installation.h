@@ -31,4 +31,7 @@ struct Installation {
     // there is no window, as for the batch command: error reports are then printed on the standard
     // error, and nothing is asked.
     ::Dialogs* Dialogs = &QtDialogs();
+    // The folder the runs make their run folders in; "" for the work folder W that the environment
+    // names (TEMP, TMPDIR or the cache folder).
+    QString WorkFolder = {};
 };

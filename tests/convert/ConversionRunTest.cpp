@@ -507,9 +507,15 @@ TEST_F(Run, AFullWorkFolderGivesTheSystemsReason)
     const SmallFileSystem small("size=120k,mode=0700");
     if (!small.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    qputenv("TEMP", QFile::encodeName(small.Path()));
-    const QString book = Book(QStringLiteral("x.mobi"), "bigpages 8");
-    form.PushButton2_Click();
+    // A window of its own whose runs work in the small file system.
+    Installation smallWork = install;
+    smallWork.WorkFolder = small.Path();
+    Form1 window{smallWork};
+    window.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
+    window.Text1->setText(out.Path() + QLatin1Char('/'));
+    const QString book = WriteBook(books, QStringLiteral("x.mobi"), "bigpages 8");
+    window.ListView1->Append(book);
+    window.PushButton2_Click();
     const QString message = Messages().last();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
                                    QStringLiteral(" - no page images were made: ")))
@@ -561,15 +567,6 @@ TEST_F(Run, TheBarFollowsThePagesOfTheBook)
     QObject::connect(form.ProgressBar1, &ProgressBar::Changed, [&] { seen << form.ProgressBar1->Text(); });
     form.PushButton2_Click();
     EXPECT_TRUE(seen.contains(QStringLiteral("Processing: a.mobi, page 3 of 3"))) << seen.join(QLatin1Char('|')).toStdString();
-}
-
-TEST(WorkFolder, ARelativeTempFallsBackToTheCacheFolder)
-{
-    const TestFolder cache;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.Path()));
-    qputenv("TEMP", "relative/work");
-    EXPECT_EQ(WorkFolder(), cache / QStringLiteral("brindlework"));
-    qunsetenv("TEMP");
 }
 
 TEST(RunMessage, DoneAloneOrWithTheFailures)

@@ -38,18 +38,21 @@ void InstallEngine(const QString& programFolder);
 // Writes a book whose content tells the stand-ins what to do.
 QString WriteBook(const TestFolder& folder, const QString& relative, const QByteArray& behaviour);
 
-// The installation `programFolder` with the stand-in converter archive, short waits and `dialogs`.
-Installation StandInsIn(const QString& programFolder, Dialogs& dialogs);
+// The installation `programFolder` with the stand-in converter archive, short waits, `dialogs` and
+// the work folder `workFolder`.
+Installation StandInsIn(const QString& programFolder, Dialogs& dialogs, const QString& workFolder);
+
+// A folder `name` in `root` that only its owner may enter, as a work folder must be.
+QString PrivateFolder(const TestFolder& root, const QString& name);
 
 // An installation with the stand-in page script and the build's engine in its program folder, and
-// a private work folder (root/work) as TEMP, restored afterwards.
+// a private work folder (root/work).
 class StandInInstallation : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     TestFolder program, root;
     FakeDialogs dialogs;
-    Installation install = StandInsIn(program.Path(), dialogs);
-    QString work;
+    QString work = PrivateFolder(root, QStringLiteral("work"));
+    Installation install = StandInsIn(program.Path(), dialogs, work);
 };
