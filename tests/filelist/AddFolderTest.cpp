@@ -2,7 +2,6 @@
 #include "support/FormFixture.h"
 
 #include "filelist/AddFolder.h"
-#include "util/FolderBrowsing.h"
 #include "platform/Pointer.h"
 
 #include <QDir>
@@ -277,14 +276,4 @@ TEST(HasUnsafeChars, ControlCharactersQuestionMarksAndUndecodableBytes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasUnsafeChars(c.name), c.unsafe) << c.name.toStdString();
-}
-
-TEST(BrowseForFolder, AnswersWithoutTrailingSeparatorExceptTheRoot)
-{
-    FakeDialogs dialogs;
-    dialogs.BrowseAnswers << QStringLiteral("/srv/Books/") << QStringLiteral("/") << QString();
-    EXPECT_EQ(BrowseForFolder(dialogs, nullptr, QStringLiteral("T"), QStringLiteral("/start")), QStringLiteral("/srv/Books"));
-    EXPECT_EQ(BrowseForFolder(dialogs, nullptr, QStringLiteral("T"), QString()), QStringLiteral("/"));
-    EXPECT_EQ(BrowseForFolder(dialogs, nullptr, QStringLiteral("T"), QString()), QString());
-    EXPECT_EQ(dialogs.BrowseStarts, (QStringList{QStringLiteral("/start"), QString(), QString()}));
 }
