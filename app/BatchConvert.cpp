@@ -24,6 +24,10 @@
 
 namespace {
 
+// Without a window there are no dialogs: nothing is asked, and an error report gives its
+// description alone on the standard error (the book it concerns is named in its FAILED line).
+constexpr Dialogs* NoWindow = nullptr;
+
 // Whether a stream still takes output: once a reader has gone (EPIPE), nothing more is written to it.
 bool stdoutOpen = true;
 bool stderrOpen = true;
@@ -53,21 +57,6 @@ int32_t ProcessorsOnline()
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return static_cast<int32_t>(std::clamp(online, 1L, static_cast<long>(MostJobs)));
 }
-
-// Without a window, a message needs no answer and shows no window text: an error report gives its
-// description alone (the book it concerns is named in its FAILED line).
-class ConsoleDialogs final : public Dialogs {
-public:
-    int MsgBox(const QString& prompt, int buttons, const QString&) override
-    {
-        const QString description = prompt.section(QStringLiteral("\r\n"), 0, 0);
-        Print(stderr, QStringLiteral("brindlework: ") + ShownText(description) + QLatin1Char('\n'));
-        return (buttons & vb::YesNo) == vb::YesNo ? vb::No : vb::OK;
-    }
-    QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString BrowseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    QString OpenFiles(QWidget*, const QString&, const QString&, int) override { return {}; }
-};
 
 // The run as the console drives it: the books found, one line for each as it ends, and on a
 // terminal a status line that follows the book and the page being rendered.
@@ -209,7 +198,7 @@ QString NameForLine(const QByteArray& name)
 
 BatchItems BatchBooks(const QStringList& paths, const QStringList& extensions)
 {
-    StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchBooks"));
+    StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchBooks"), NoWindow);
     BatchItems items;
     QSet<QString> seen;
     auto add = [&](const QString& book) {
@@ -227,7 +216,7 @@ BatchItems BatchBooks(const QStringList& paths, const QStringList& extensions)
             skip(path, errno == ENOENT ? QStringLiteral("no such file or folder") : SystemReason(errno));
         } else if (S_ISDIR(st.st_mode)) {
             QStringList FolderScanList{FolderWithSeparator(path)};
-            r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true); });
+            r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true, NoWindow); });
             for (const QString& folder : std::as_const(FolderScanList))
                 ReportUnscanned(folder, extensions, items.Skipped);
             ForEachFolderFile(FolderScanList, QStringLiteral("*"), r, 102, [&](const QString& file) {
@@ -247,11 +236,6 @@ BatchItems BatchBooks(const QStringList& paths, const QStringList& extensions)
 
 int BatchConvert(const BatchOptions& options, const QStringList& paths)
 {
-    ConsoleDialogs dialogs;
-    SetDialogs(&dialogs);
-    struct RestoreDialogs {
-        ~RestoreDialogs() { SetDialogs(nullptr); }
-    } restore;
     // A reader that goes away (`| head`) stops the lines, not the run: the books still convert
     // and the run folder is still removed.
     std::signal(SIGPIPE, SIG_IGN);
@@ -286,11 +270,11 @@ int BatchConvert(const BatchOptions& options, const QStringList& paths)
         }
     }
 
-    StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchConvert"));
+    StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchConvert"), NoWindow);
     RunOutcome outcome;
     {
         ConsoleRun host(items.Books, options.Jobs.value_or(ProcessorsOnline()));
-        outcome = ConvertBooks(host, destination, r);
+        outcome = ConvertBooks(host, destination, r, Installation{.Dialogs = NoWindow});
     }
     return outcome.Failures.isEmpty() && items.Skipped.isEmpty() && outcome.Books == items.Books.size() ? 0 : 1;
 }

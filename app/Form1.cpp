@@ -208,7 +208,7 @@ void Form1::ConnectControls()
 
 void Form1::Form_Load()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Form_Load"), install.Dialogs);
     const QString folder = install.ProgramFolder;
 
     r.Step(100, [&] { ApplySkin(); });

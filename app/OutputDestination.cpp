@@ -24,7 +24,7 @@ void Form1::Option2_Click()
 
 void Form1::StoreOptionsAndFrame(const QString& handler)
 {
-    StepRunner r(QStringLiteral("Form1"), handler);
+    StepRunner r(QStringLiteral("Form1"), handler, install.Dialogs);
     r.Step(100, [&] { SaveSetting(QStringLiteral("Option1"), BooleanSetting(Option1->isChecked())); });
     r.Step(102, [&] { SaveSetting(QStringLiteral("Option2"), BooleanSetting(Option2->isChecked())); });
     r.Step(104, [&] { Frame3->setEnabled(Option1->isChecked()); });
@@ -32,17 +32,19 @@ void Form1::StoreOptionsAndFrame(const QString& handler)
 
 void Form1::Text1_Change()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Text1_Change"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Text1_Change"), install.Dialogs);
     r.Step(100, [&] { SaveSetting(QStringLiteral("Text1"), Text1->text()); });
 }
 
 void Form1::PushButton9_Click()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"), install.Dialogs);
     QString folder;
     // A failed read leaves the start folder of the previous click.
     r.Step(100, [&] { lastFolderDotRead = GetSetting(QStringLiteral("LastFolderDot")); });
-    r.Step(100, [&] { folder = BrowseForFolder(this, QStringLiteral("Please select folder:"), lastFolderDotRead); });
+    r.Step(100, [&] {
+        folder = BrowseForFolder(*install.Dialogs, this, QStringLiteral("Please select folder:"), lastFolderDotRead);
+    });
     if (!r.Test(102, [&] { return !folder.isEmpty(); }))
         return;
     r.Step(104, [&] { SaveSetting(QStringLiteral("LastFolderDot"), folder); });

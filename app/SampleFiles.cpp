@@ -73,7 +73,7 @@ QStringList RecordedSamples()
 
 } // namespace
 
-void LoadSampleFiles(ListView& list, const QString& programFolder)
+void LoadSampleFiles(ListView& list, const QString& programFolder, Dialogs& dialogs)
 {
     QStringList parts = RecordedSamples();
     // A record none of whose files is left was made where the program used to be (it was moved or
@@ -86,7 +86,8 @@ void LoadSampleFiles(ListView& list, const QString& programFolder)
         if (PathExists(part) && !ListContainsText(list, part))
             list.Append(part);
     }
-    const int answer = MsgBox(QStringLiteral("Would you like this software to open the folder where these sample "
+    const int answer = MsgBox(dialogs,
+                              QStringLiteral("Would you like this software to open the folder where these sample "
                                              "files are stored (so that you can view them before working with "
                                              "them)?"),
                               vb::YesNo);
@@ -96,6 +97,6 @@ void LoadSampleFiles(ListView& list, const QString& programFolder)
 
 void Form1::PushButton7_Click()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton7_Click"));
-    r.Step(100, [&] { LoadSampleFiles(*ListView1, install.ProgramFolder); });
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton7_Click"), install.Dialogs);
+    r.Step(100, [&] { LoadSampleFiles(*ListView1, install.ProgramFolder, *install.Dialogs); });
 }

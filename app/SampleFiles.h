@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class Dialogs;
 class ListView;
 
 // The key of the record's encoding.
@@ -19,5 +20,6 @@ QString DecodeSetting(const QString& text, const QString& key);
 void BuildSampleList(const QString& programFolder);
 
 // Appends every recorded sample that still exists and is not listed yet, then offers to open the
-// Samples folder. When no recorded sample exists any more, the record is made again first.
-void LoadSampleFiles(ListView& list, const QString& programFolder);
+// Samples folder through `dialogs`. When no recorded sample exists any more, the record is made
+// again first.
+void LoadSampleFiles(ListView& list, const QString& programFolder, Dialogs& dialogs);

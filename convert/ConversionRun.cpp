@@ -11,7 +11,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Events.h"
 #include "platform/Process.h"
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 #include "util/FolderBrowsing.h"
 #include "util/Main.h"
 
@@ -369,7 +369,7 @@ RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRu
     r.Step(108, [&] {
         QString work;
         try {
-            work = WorkFolder();
+            work = install.WorkFolder.isEmpty() ? WorkFolder() : install.WorkFolder;
         } catch (const VbError& e) {
             unavailable += QStringLiteral(": ") + e.Description;
             throw;
@@ -436,12 +436,12 @@ QString NotConvertedMessage(const QStringList& failures, int total, QString* det
     return text;
 }
 
-void ShowRunOutcome(const RunOutcome& outcome)
+void ShowRunOutcome(const RunOutcome& outcome, Dialogs& dialogs)
 {
     QString details;
     const QString text = NotConvertedMessage(outcome.Failures, outcome.Books, &details);
     if (details.isEmpty())
-        MsgBox(text);
+        MsgBox(dialogs, text);
     else
-        CurrentDialogs().MsgBoxDetails(text, details, vb::OKOnly, AppInfo::Title());
+        dialogs.MsgBoxDetails(text, details, vb::OKOnly, AppInfo::Title());
 }

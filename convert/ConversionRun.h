@@ -72,7 +72,7 @@ struct RunOutcome {
 // unpacked into it, then the books, up to host.Jobs() at once, shown and ended in list order; the
 // run folder goes at the end. Termination signals
 // from now on end the children and remove the run folder before the program ends. The converter,
-// the engine and the page script come from `install`.
+// the engine and the page script come from `install`, and so does W when it names one.
 RunOutcome ConvertBooks(RunHost& host, const RunDestination& destination, StepRunner& steps,
                         const Installation& install = {});
 
@@ -95,5 +95,6 @@ DestinationCheck CheckDestination(const QString& folder);
 // "... and K more". `details` gets the whole list when it was cut, otherwise "".
 QString NotConvertedMessage(const QStringList& failures, int total, QString* details = nullptr);
 
-// Shows the final message, with the whole list in the box's details when the message was cut.
-void ShowRunOutcome(const RunOutcome& outcome);
+// Shows the final message through `dialogs`, with the whole list in the box's details when the
+// message was cut.
+void ShowRunOutcome(const RunOutcome& outcome, Dialogs& dialogs);

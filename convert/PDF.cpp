@@ -127,7 +127,7 @@ QString PageImageName(const QString& prefix, int page, int pageCount)
 
 PageImageStage::PageImageStage(const QString& pdfPath, const QString& runFolder, const QString& destinationFolder,
                                const QString& prefix, const PageSettings& settings)
-    : r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG")), pdfPath(pdfPath), runFolder(runFolder),
+    : r(QStringLiteral("PDF"), QStringLiteral("PDF_To_JPG"), settings.Install.Dialogs), pdfPath(pdfPath), runFolder(runFolder),
       destinationFolder(destinationFolder), prefix(prefix), settings(settings),
       work(runFolder + QStringLiteral("/ps")), current(work + QStringLiteral("/current.pdf")),
       errors(runFolder + QStringLiteral("/page-script-errors.txt")), watch(std::make_unique<PageWatch>(work, this->settings))

@@ -62,7 +62,7 @@ QStringList ListedBooks(const ListView& list)
 
 void Form1::PushButton2_Click()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"), install.Dialogs);
     RunDestination destination;
     RunOutcome outcome;
     DestinationCheck check;
@@ -72,7 +72,7 @@ void Form1::PushButton2_Click()
         return;
     IsConverting = true;
     if (!r.Test(102, [&] { return ListView1->Count() > 0; })) {
-        MsgBox(QStringLiteral("No files added."));
+        MsgBox(*install.Dialogs, QStringLiteral("No files added."));
         IsConverting = false;
         return;
     }
@@ -89,9 +89,9 @@ void Form1::PushButton2_Click()
             check = CheckDestination(destination.Folder);
             return check.Usable();
         })) {
-        MsgBox(check.Exists ? QStringLiteral("Folder cannot be written: ") + check.CannotWrite +
-                                  QStringLiteral(". Please select another folder.")
-                            : QStringLiteral("Folder does not exist. Please select another folder."));
+        MsgBox(*install.Dialogs, check.Exists ? QStringLiteral("Folder cannot be written: ") + check.CannotWrite +
+                                                    QStringLiteral(". Please select another folder.")
+                                              : QStringLiteral("Folder does not exist. Please select another folder."));
         IsConverting = false;
         return;
     }
@@ -111,6 +111,6 @@ void Form1::PushButton2_Click()
         ProgressBar1->SetValue(0);
         ProgressBar1->SetText(QStringLiteral("Progress Bar"));
     });
-    r.Step(146, [&] { ShowRunOutcome(outcome); });
+    r.Step(146, [&] { ShowRunOutcome(outcome, *install.Dialogs); });
     IsConverting = false;
 }

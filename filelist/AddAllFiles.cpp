@@ -12,10 +12,10 @@
 
 void Form1::PushButton4_Click()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton4_Click"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton4_Click"), install.Dialogs);
     QString extension;
     r.Step(100, [&] {
-        extension = InputBox(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
+        extension = InputBox(*install.Dialogs, QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                                             "files, doc for all doc files, etc.)"),
                              GetSetting(QStringLiteral("Extension"), QStringLiteral("mobi")));
     });
@@ -24,7 +24,8 @@ void Form1::PushButton4_Click()
     r.Step(104, [&] { SaveSetting(QStringLiteral("Extension"), extension); });
     QString folder;
     r.Step(106, [&] {
-        folder = BrowseForFolder(this, QStringLiteral("Please select folder:"), GetSetting(QStringLiteral("LastFolder")));
+        folder = BrowseForFolder(*install.Dialogs, this, QStringLiteral("Please select folder:"),
+                                 GetSetting(QStringLiteral("LastFolder")));
     });
     if (r.Test(108, [&] { return folder.isEmpty(); }))
         return;
@@ -32,7 +33,7 @@ void Form1::PushButton4_Click()
     int before = pointer::Default;
     r.Step(112, [&] { before = ShowBusyPointer(); });
     QStringList FolderScanList{FolderWithSeparator(folder)};
-    r.Step(114, [&] { GetSubDirectories2016(FolderScanList, true); });
+    r.Step(114, [&] { GetSubDirectories2016(FolderScanList, true, install.Dialogs); });
     AppendFolderFiles(*ListView1, FolderScanList, QStringLiteral("*.") + extension, r, 116);
     r.Step(120, [&] { EndBusyPointer(before); });
 }

@@ -15,11 +15,11 @@ namespace {
 constexpr int OpenFlags = 0x280201;
 
 // The dialog's answer, or nothing when the chosen names did not fit its buffer.
-std::optional<QString> ShowOpen(QWidget* owner)
+std::optional<QString> ShowOpen(Dialogs& dialogs, QWidget* owner)
 {
     try {
-        return CurrentDialogs().OpenFiles(owner, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                                          QStringLiteral("MOBI (*.mobi)|*.mobi|"), OpenFlags);
+        return dialogs.OpenFiles(owner, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+                                 QStringLiteral("MOBI (*.mobi)|*.mobi|"), OpenFlags);
     } catch (const VbError& e) {
         if (e.Number != vbErr::FileNameBufferTooSmall)
             throw;
@@ -31,11 +31,11 @@ std::optional<QString> ShowOpen(QWidget* owner)
 
 void Form1::PushButton1_Click()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton1_Click"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton1_Click"), install.Dialogs);
     std::optional<QString> answer;
-    r.Step(100, [&] { answer = ShowOpen(this); });
+    r.Step(100, [&] { answer = ShowOpen(*install.Dialogs, this); });
     if (!answer) {
-        MsgBox(QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
+        MsgBox(*install.Dialogs, QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
         return;
     }
     if (r.Test(102, [&] { return answer->isEmpty(); }))

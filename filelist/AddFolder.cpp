@@ -60,8 +60,9 @@ bool AcceptableName(const QString& name)
 
 class Scan {
 public:
-    explicit Scan(FolderIds& seen)
-        : seen(seen), r(QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"), ProjectLabel::Scan)
+    Scan(FolderIds& seen, Dialogs* dialogs)
+        : seen(seen), dialogs(dialogs),
+          r(QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"), dialogs, ProjectLabel::Scan)
     {
     }
 
@@ -105,7 +106,7 @@ public:
             }
         }
         if (recurse && !N.isEmpty())
-            Scan(seen).Run(N, true);
+            Scan(seen, dialogs).Run(N, true);
         for (const QString& G : N) {
             if (!FolderExists(G))
                 continue;
@@ -133,6 +134,7 @@ private:
     }
 
     FolderIds& seen;
+    Dialogs* dialogs;
     StepRunner r;
     bool quiet = false;
 };
@@ -153,14 +155,14 @@ bool HasUnsafeChars(const QString& name)
 
 QString FolderWithSeparator(const QString& folder) { return folder.endsWith(sep) ? folder : folder + sep; }
 
-void GetSubDirectories2016(QStringList& FolderScanList, bool recurse)
+void GetSubDirectories2016(QStringList& FolderScanList, bool recurse, Dialogs* dialogs)
 {
     FolderIds seen;
     for (const QString& entry : FolderScanList) {
         if (const auto id = FolderId(entry, true))
             seen.insert(*id);
     }
-    Scan(seen).Run(FolderScanList, recurse);
+    Scan(seen, dialogs).Run(FolderScanList, recurse);
 }
 
 void ForEachFolderFile(const QStringList& FolderScanList, const QString& pattern, StepRunner& r, int line,

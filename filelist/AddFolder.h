@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class Dialogs;
 class ListView;
 class StepRunner;
 
@@ -26,8 +27,8 @@ QString FolderWithSeparator(const QString& folder);
 // among them) are neither listed nor entered, except the root "/". Subfolders with unsafe names and
 // paths too long for the platform are left out. An entry whose folder cannot be listed is removed
 // silently. A folder reached a second time is left out. Lets the window process its events for
-// every folder and subfolder.
-void GetSubDirectories2016(QStringList& FolderScanList, bool recurse);
+// every folder and subfolder. Errors are reported through `dialogs` (nullptr: on the standard error).
+void GetSubDirectories2016(QStringList& FolderScanList, bool recurse, Dialogs* dialogs);
 
 // Calls `found` with the path of every file of the scanned folders that matches `pattern`, by the
 // rules of AppendFolderFiles below.

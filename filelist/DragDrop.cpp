@@ -58,7 +58,7 @@ void Form1::ListView1_OLEDragDrop(const QMimeData& Data)
 
 void Form1::AddDroppedPaths(const QStringList& paths)
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("ListView1_OLEDragDrop"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("ListView1_OLEDragDrop"), install.Dialogs);
     const int before = ShowBusyPointer();
     for (const QString& path : paths) {
         if (!FolderExists(path)) {
@@ -66,7 +66,7 @@ void Form1::AddDroppedPaths(const QStringList& paths)
             continue;
         }
         QStringList FolderScanList{FolderWithSeparator(path)};
-        r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true); });
+        r.Step(100, [&] { GetSubDirectories2016(FolderScanList, true, install.Dialogs); });
         AppendFolderFiles(*ListView1, FolderScanList, QStringLiteral("*.*"), r, 102);
     }
     EndBusyPointer(before);

@@ -35,7 +35,7 @@ void Form1::ListView1_DblClick()
 
 void Form1::PushButton6_Click()
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton6_Click"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton6_Click"), install.Dialogs);
     if (r.Test(100, [&] { return mousePointer == pointer::Busy; }))
         return;
     r.Step(102, [&] { ListView1->Clear(); });

@@ -11,7 +11,7 @@
 
 namespace {
 
-class QtDialogs final : public Dialogs {
+class QtDialogBoxes final : public Dialogs {
 public:
     int MsgBox(const QString& prompt, int buttons, const QString& title) override
     {
@@ -82,9 +82,6 @@ private:
     }
 };
 
-QtDialogs qtDialogs;
-Dialogs* current = nullptr;
-
 } // namespace
 
 QString ShownText(const QString& prompt)
@@ -92,9 +89,11 @@ QString ShownText(const QString& prompt)
     return QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-Dialogs& CurrentDialogs() { return current ? *current : qtDialogs; }
-
-void SetDialogs(Dialogs* dialogs) { current = dialogs; }
+Dialogs& QtDialogs()
+{
+    static QtDialogBoxes dialogs;
+    return dialogs;
+}
 
 namespace {
 
@@ -134,12 +133,12 @@ QString OpenFilesAnswer(const QStringList& paths)
     return answer;
 }
 
-QString InputBox(const QString& prompt, const QString& defaultText, const QString& title)
+QString InputBox(Dialogs& dialogs, const QString& prompt, const QString& defaultText, const QString& title)
 {
-    return CurrentDialogs().InputBox(prompt, title.isEmpty() ? AppInfo::Title() : title, defaultText);
+    return dialogs.InputBox(prompt, title.isEmpty() ? AppInfo::Title() : title, defaultText);
 }
 
-int MsgBox(const QString& prompt, int buttons, const QString& title)
+int MsgBox(Dialogs& dialogs, const QString& prompt, int buttons, const QString& title)
 {
-    return CurrentDialogs().MsgBox(prompt, buttons, title.isEmpty() ? AppInfo::Title() : title);
+    return dialogs.MsgBox(prompt, buttons, title.isEmpty() ? AppInfo::Title() : title);
 }

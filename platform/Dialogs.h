@@ -1,5 +1,5 @@
-// Every dialog the program shows goes through one interface, so that tests can answer them.
-// The real implementation (Qt dialogs) is the only one the program itself uses.
+// Every dialog the program shows goes through one interface, so that tests can answer them. The
+// window is given its dialogs in its Installation; the real ones (Qt dialogs) are its default.
 #pragma once
 
 #include <QString>
@@ -58,13 +58,11 @@ QString OpenFilesAnswer(const QStringList& paths);
 // A prompt as it is shown: "\r\n" and "\r" are line breaks.
 QString ShownText(const QString& prompt);
 
-// The dialogs in use: the Qt ones unless a test installed its own.
-Dialogs& CurrentDialogs();
-// Installs `dialogs` (not owned); nullptr restores the Qt dialogs.
-void SetDialogs(Dialogs* dialogs);
+// The real dialogs: Qt's message boxes, text prompt and file and folder choosers.
+Dialogs& QtDialogs();
 
-// A message box titled with the application title when `title` is empty.
-int MsgBox(const QString& prompt, int buttons = vb::OKOnly, const QString& title = {});
+// A message box of `dialogs`, titled with the application title when `title` is empty.
+int MsgBox(Dialogs& dialogs, const QString& prompt, int buttons = vb::OKOnly, const QString& title = {});
 
-// A text prompt titled with the application title when `title` is empty; "" on Cancel.
-QString InputBox(const QString& prompt, const QString& defaultText = {}, const QString& title = {});
+// A text prompt of `dialogs`, titled with the application title when `title` is empty; "" on Cancel.
+QString InputBox(Dialogs& dialogs, const QString& prompt, const QString& defaultText = {}, const QString& title = {});

@@ -4,6 +4,8 @@
 
 #include "platform/VbError.h"
 
+class Dialogs;
+
 #include <QString>
 #include <new>
 #include <utility>
@@ -19,13 +21,17 @@ inline const QString Scan = QStringLiteral("Tarnwick2021/08/31");
 // `label` is project.module.procedure, e.g. "Quenlow2021/08/31.Form1.Form_Load".
 QString ErrorReportText(const QString& description, const QString& label, int line);
 
-// Shows the report: titled "Application Error", exclamation icon, one OK button.
-void ShowErrorReport(const QString& description, const QString& label, int line);
+// Shows the report in a message box of `dialogs`: titled "Application Error", exclamation icon,
+// one OK button. Without dialogs (nullptr: no window) only the description is printed, as one line
+// "brindlework: <description>" on the standard error.
+void ShowErrorReport(Dialogs* dialogs, const QString& description, const QString& label, int line);
 
 class StepRunner {
 public:
-    StepRunner(const QString& module, const QString& procedure, const QString& project = ProjectLabel::Main)
-        : label(project + QLatin1Char('.') + module + QLatin1Char('.') + procedure)
+    // Failed statements are reported through `dialogs` (nullptr: on the standard error).
+    StepRunner(const QString& module, const QString& procedure, Dialogs* dialogs,
+               const QString& project = ProjectLabel::Main)
+        : label(project + QLatin1Char('.') + module + QLatin1Char('.') + procedure), dialogs(dialogs)
     {
     }
 
@@ -67,6 +73,7 @@ private:
     void Report(const QString& description);
 
     QString label;
+    Dialogs* dialogs;
     int lastLine = 0;
     int failures = 0;
 };

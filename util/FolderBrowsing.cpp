@@ -8,9 +8,9 @@
 
 #include <sys/stat.h>
 
-QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder)
+QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& title, const QString& startFolder)
 {
-    QString folder = CurrentDialogs().BrowseFolder(owner, title, startFolder);
+    QString folder = dialogs.BrowseFolder(owner, title, startFolder);
     // Callers add the separator themselves; only the root keeps its own.
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);

@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+class Dialogs;
 class QWidget;
 
-// Shows the folder browser titled `title` on `startFolder` (nothing preselected when it does not
-// exist). Answers the chosen folder without a trailing "/" (except the root "/"), or "" on Cancel.
-QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder);
+// Shows the folder browser of `dialogs` titled `title` on `startFolder` (nothing preselected when
+// it does not exist). Answers the chosen folder without a trailing "/" (except the root "/"), or
+// "" on Cancel.
+QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& title, const QString& startFolder);
 
 // The names of the files in `folder` (with or without a trailing "/") that match the wildcard
 // `pattern`, hidden ones included, folders left out, only files that can be opened; in listing order.

@@ -4,7 +4,6 @@
 // the archive, the converter unpacked from it and the program folder's ps (the page script's copy).
 // Usage: provision_bench [ROUNDS]
 #include "convert/Provisioning.h"
-#include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Installation.h"
 
@@ -21,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Prints a failure's message instead of showing it.
-class PrintMessages : public Dialogs {
-public:
-    int MsgBox(const QString& prompt, int, const QString&) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(prompt));
-        return vb::OK;
-    }
-    QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString BrowseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    QString OpenFiles(QWidget*, const QString&, const QString&, int) override { return {}; }
-};
 
 double ProcessorSeconds()
 {
@@ -62,15 +48,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    const Installation install{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR)};
-    PrintMessages messages;
-    SetDialogs(&messages);
+    // Without a window: a failure's report is printed on the standard error, not shown.
+    const Installation install{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR), .Dialogs = nullptr};
 
     std::vector<double> processor, wall;
     qint64 unpacked = 0;
     for (int i = 0; i < rounds; ++i) {
         QTemporaryDir run;
-        StepRunner steps(QStringLiteral("Bench"), QStringLiteral("Provision"));
+        StepRunner steps(QStringLiteral("Bench"), QStringLiteral("Provision"), install.Dialogs);
         QElapsedTimer clock;
         const double before = ProcessorSeconds();
         clock.start();
@@ -88,6 +73,5 @@ int main(int argc, char** argv)
     std::printf("provisioning, median of %d: %.4f s processor, %.4f s wall\n", rounds, Median(processor), Median(wall));
     std::printf("a run copies %.1f MB: archive %.1f MB + unpacked converter %.1f MB + ps %.1f MB\n",
                 (archive + unpacked + ps) / 1e6, archive / 1e6, unpacked / 1e6, ps / 1e6);
-    SetDialogs(nullptr);
     return 0;
 }

@@ -3,7 +3,7 @@
 // Usage: run_bench OUTPUT_FOLDER BOOK...
 #include "app/Form1.h"
 #include "controls/ListView.h"
-#include "platform/Dialogs.h"
+#include "support/FakeDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,24 +11,6 @@
 
 #include <cstdio>
 #include <sys/resource.h>
-
-namespace {
-
-// Answers every message box with OK and remembers the last text.
-class AnswerOk : public Dialogs {
-public:
-    int MsgBox(const QString& prompt, int, const QString&) override
-    {
-        last = prompt;
-        return vb::OK;
-    }
-    QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString BrowseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    QString OpenFiles(QWidget*, const QString&, const QString&, int) override { return {}; }
-    QString last;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,10 +20,9 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AnswerOk answers;
-    SetDialogs(&answers);
+    FakeDialogs answers; // every message box answered with OK
 
-    Form1 form(Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR)});
+    Form1 form(Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR), .Dialogs = &answers});
     form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
     for (int i = 2; i < argc; ++i)
         form.ListView1->Append(QString::fromLocal8Bit(argv[i]));
@@ -60,7 +41,7 @@ int main(int argc, char** argv)
         return use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
     };
     std::printf("%.3f %.3f %.3f\n", seconds, cpu(RUSAGE_SELF), cpu(RUSAGE_CHILDREN));
-    std::fprintf(stderr, "%s\n", qPrintable(answers.last));
-    SetDialogs(nullptr);
-    return answers.last == QLatin1String("Done.") ? 0 : 1;
+    const QString last = answers.MsgBoxes.isEmpty() ? QString() : answers.MsgBoxes.last().Prompt;
+    std::fprintf(stderr, "%s\n", qPrintable(last));
+    return last == QLatin1String("Done.") ? 0 : 1;
 }

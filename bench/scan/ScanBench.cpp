@@ -6,7 +6,7 @@
 #include "app/Form1.h"
 #include "filelist/AddFolder.h"
 #include "controls/ListView.h"
-#include "platform/Dialogs.h"
+#include "support/FakeDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,18 +21,6 @@
 #include <vector>
 
 namespace {
-
-class Answers final : public Dialogs {
-public:
-    explicit Answers(QString folder) : folder(std::move(folder)) {}
-    int MsgBox(const QString&, int, const QString&) override { return vb::OK; }
-    QString InputBox(const QString&, const QString&, const QString&) override { return QStringLiteral("mobi"); }
-    QString BrowseFolder(QWidget*, const QString&, const QString&) override { return folder; }
-    QString OpenFiles(QWidget*, const QString&, const QString&, int) override { return {}; }
-
-private:
-    QString folder;
-};
 
 class PaintCounter final : public QObject {
 public:
@@ -87,10 +75,14 @@ int main(int argc, char** argv)
 
     QTemporaryDir tree;
     MakeTree(tree.path(), folders, files);
-    Answers answers(tree.path());
-    SetDialogs(&answers);
+    // Every click is answered with the extension "mobi" and the tree's folder.
+    FakeDialogs answers;
+    for (int run = 0; run < runs; ++run) {
+        answers.InputAnswers << QStringLiteral("mobi");
+        answers.BrowseAnswers << tree.path();
+    }
 
-    Form1 form;
+    Form1 form(Installation{.Dialogs = &answers});
     form.Form_Load();
     form.show();
     PaintCounter counter;
@@ -123,6 +115,5 @@ int main(int argc, char** argv)
     }
     std::sort(seconds.begin(), seconds.end());
     std::printf("median: %.3f s for %d files in %d folders\n", seconds[seconds.size() / 2], folders * files, folders);
-    SetDialogs(nullptr);
     return 0;
 }

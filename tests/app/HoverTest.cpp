@@ -91,7 +91,7 @@ TEST(HoverWithoutPicture, HandShowsAsDefault)
 {
     TestFolder empty;
     FakeDialogs dialogs;
-    Form1 form(Installation{.ProgramFolder = empty.Path()});
+    Form1 form(Installation{.ProgramFolder = empty.Path(), .Dialogs = &dialogs});
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -38,7 +38,7 @@ protected:
     }
 
     // The installation whose program folder is the test's own.
-    Installation Installed() const { return {.ProgramFolder = programFolder.Path()}; }
+    Installation Installed() { return {.ProgramFolder = programFolder.Path(), .Dialogs = &dialogs}; }
 
     TestFolder programFolder;
     FakeDialogs dialogs;

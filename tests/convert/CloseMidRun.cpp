@@ -1,8 +1,9 @@
 // Starts a run of two books whose converters sleep, closes the window as soon as both converters
 // run (the window works on two books at once), and must end at once with status 0. Usage:
 // close_mid_run FOLDER [wait] (the books a.mobi and b.mobi and their converters' pid files go
-// there, the work folder is FOLDER/work). With "wait" the window stays open, for a signal to end
-// the program. Reaching the end of main is a fault.
+// there, the work folder is FOLDER/work; the settings go where the test's own HOME and XDG
+// folders say). With "wait" the window stays open, for a signal to end the program. Reaching the
+// end of main is a fault.
 #include "FakeTools.h"
 #include "app/Form1.h"
 #include "controls/ListView.h"
@@ -27,10 +28,8 @@ int main(int argc, char** argv)
     const QString work = folder + QStringLiteral("/work");
     QDir().mkpath(work);
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("TEMP", QFile::encodeName(work));
-    qputenv("HOME", QFile::encodeName(folder));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
-    Installation install = StandInsIn(folder + QStringLiteral("/program"));
+    FakeDialogs dialogs;
+    Installation install = StandInsIn(folder + QStringLiteral("/program"), dialogs, work);
     install.PollInterval = 10;
     InstallFakePageScript(install.ProgramFolder);
     InstallEngine(install.ProgramFolder);

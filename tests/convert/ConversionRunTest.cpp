@@ -10,7 +10,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Pointer.h"
 #include "platform/Settings.h"
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 #include "support/FakeDialogs.h"
 
 #include <QDir>
@@ -85,7 +85,6 @@ protected:
     }
 
     TestFolder books, out;
-    FakeDialogs dialogs;
     Form1 form{install};
 };
 
@@ -487,21 +486,14 @@ TEST_F(Run, AFullOutputFolderLeavesTheEarlierConversionAsItWas)
     const QString book = Book(QStringLiteral("x.mobi"), "bigpages 6");
     // While the book's error report is open (the program may be ended then), the folder is
     // already back as it was.
-    struct Watching : FakeDialogs {
-        QString folder;
-        QList<QMap<QString, QByteArray>> seen;
-        int MsgBox(const QString& prompt, int buttons, const QString& title) override
-        {
-            if (prompt.contains(QStringLiteral(" at line ")))
-                seen.append(FolderSnapshot(folder));
-            return FakeDialogs::MsgBox(prompt, buttons, title);
-        }
-    } watching;
-    watching.folder = small.Path();
+    QList<QMap<QString, QByteArray>> seen;
+    dialogs.WhileOpen = [&](const QString& prompt) {
+        if (prompt.contains(QStringLiteral(" at line ")))
+            seen.append(FolderSnapshot(small.Path()));
+    };
     form.PushButton2_Click();
-    ASSERT_EQ(watching.seen.size(), 1) << "one report for the book";
-    EXPECT_EQ(watching.seen[0], before);
-    dialogs.MsgBoxes = watching.MsgBoxes;
+    ASSERT_EQ(seen.size(), 1) << "one report for the book";
+    EXPECT_EQ(seen[0], before);
     const QString message = Messages().last();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book + QStringLiteral(" - cannot write ") +
                                    small.Path() + QStringLiteral("/x-00")))
@@ -515,9 +507,15 @@ TEST_F(Run, AFullWorkFolderGivesTheSystemsReason)
     const SmallFileSystem small("size=120k,mode=0700");
     if (!small.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    qputenv("TEMP", QFile::encodeName(small.Path()));
-    const QString book = Book(QStringLiteral("x.mobi"), "bigpages 8");
-    form.PushButton2_Click();
+    // A window of its own whose runs work in the small file system.
+    Installation smallWork = install;
+    smallWork.WorkFolder = small.Path();
+    Form1 window{smallWork};
+    window.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
+    window.Text1->setText(out.Path() + QLatin1Char('/'));
+    const QString book = WriteBook(books, QStringLiteral("x.mobi"), "bigpages 8");
+    window.ListView1->Append(book);
+    window.PushButton2_Click();
     const QString message = Messages().last();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Done.\n\nNot converted (1 of 1):\n") + book +
                                    QStringLiteral(" - no page images were made: ")))
@@ -569,15 +567,6 @@ TEST_F(Run, TheBarFollowsThePagesOfTheBook)
     QObject::connect(form.ProgressBar1, &ProgressBar::Changed, [&] { seen << form.ProgressBar1->Text(); });
     form.PushButton2_Click();
     EXPECT_TRUE(seen.contains(QStringLiteral("Processing: a.mobi, page 3 of 3"))) << seen.join(QLatin1Char('|')).toStdString();
-}
-
-TEST(WorkFolder, ARelativeTempFallsBackToTheCacheFolder)
-{
-    const TestFolder cache;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.Path()));
-    qputenv("TEMP", "relative/work");
-    EXPECT_EQ(WorkFolder(), cache / QStringLiteral("brindlework"));
-    qunsetenv("TEMP");
 }
 
 TEST(RunMessage, DoneAloneOrWithTheFailures)

@@ -54,12 +54,7 @@ protected:
     {
         if (!QFileInfo(corpus).isDir())
             GTEST_SKIP() << "no corpus at " << corpus.toStdString();
-        qputenv("TEMP", QFile::encodeName(work.Path()));
         form.ListView1->AddColumn(QStringLiteral("MOBI File(s)"));
-    }
-    void TearDown() override
-    {
-        qunsetenv("TEMP");
     }
     // Every image of `stem` in `folder` is a JPEG, numbered from 001 without a gap; answers the count.
     int CheckImages(const QString& folder, const QString& stem)
@@ -77,7 +72,10 @@ protected:
 
     TestFolder work, out, shelf;
     FakeDialogs dialogs;
-    Form1 form{Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR), .PollInterval = 20}};
+    Form1 form{Installation{.ProgramFolder = QStringLiteral(BRINDLE_APP_DIR),
+                            .PollInterval = 20,
+                            .Dialogs = &dialogs,
+                            .WorkFolder = work.Path()}};
 };
 
 } // namespace

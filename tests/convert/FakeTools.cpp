@@ -119,24 +119,25 @@ QString WriteBook(const TestFolder& folder, const QString& relative, const QByte
     return folder.WriteFile(relative, behaviour + '\n');
 }
 
-Installation StandInsIn(const QString& programFolder)
+Installation StandInsIn(const QString& programFolder, Dialogs& dialogs, const QString& workFolder)
 {
     return {.ProgramFolder = programFolder,
             .PollInterval = 5,
             .PageWaitLimit = 1500,
-            .ConverterArchive = [archive = FakeConverterArchive()] { return archive; }};
+            .ConverterArchive = [archive = FakeConverterArchive()] { return archive; },
+            .Dialogs = &dialogs,
+            .WorkFolder = workFolder};
+}
+
+QString PrivateFolder(const TestFolder& root, const QString& name)
+{
+    const QString folder = root.MakeFolder(name);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
 }
 
 void StandInInstallation::SetUp()
 {
     InstallFakePageScript(program.Path());
     InstallEngine(program.Path());
-    work = root.MakeFolder(QStringLiteral("work"));
-    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("TEMP", QFile::encodeName(work));
-}
-
-void StandInInstallation::TearDown()
-{
-    qunsetenv("TEMP");
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/Installation.h"
+#include "support/FakeDialogs.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,21 @@ void InstallEngine(const QString& programFolder);
 // Writes a book whose content tells the stand-ins what to do.
 QString WriteBook(const TestFolder& folder, const QString& relative, const QByteArray& behaviour);
 
-// The installation `programFolder` with the stand-in converter archive and short waits.
-Installation StandInsIn(const QString& programFolder);
+// The installation `programFolder` with the stand-in converter archive, short waits, `dialogs` and
+// the work folder `workFolder`.
+Installation StandInsIn(const QString& programFolder, Dialogs& dialogs, const QString& workFolder);
+
+// A folder `name` in `root` that only its owner may enter, as a work folder must be.
+QString PrivateFolder(const TestFolder& root, const QString& name);
 
 // An installation with the stand-in page script and the build's engine in its program folder, and
-// a private work folder (root/work) as TEMP, restored afterwards.
+// a private work folder (root/work).
 class StandInInstallation : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     TestFolder program, root;
-    Installation install = StandInsIn(program.Path());
-    QString work;
+    FakeDialogs dialogs;
+    QString work = PrivateFolder(root, QStringLiteral("work"));
+    Installation install = StandInsIn(program.Path(), dialogs, work);
 };

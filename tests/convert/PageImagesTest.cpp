@@ -39,7 +39,6 @@ protected:
     }
 
     TestFolder out;
-    FakeDialogs dialogs;
     QString run = root / QStringLiteral("run");
 };
 

@@ -65,7 +65,7 @@ protected:
     {
         RunDestination destination;
         destination.Folder = out.Path();
-        StepRunner r(QStringLiteral("Test"), QStringLiteral("ParallelRun"));
+        StepRunner r(QStringLiteral("Test"), QStringLiteral("ParallelRun"), &dialogs);
         const RunOutcome outcome = ConvertBooks(host, destination, r, install);
         // A run's failures are its lines: an error report here means a step of the run itself
         // failed (the installation, the run folder).
@@ -100,9 +100,6 @@ protected:
         return entries;
     }
 
-    // Answers every message box, so that one the run opens fails the test instead of waiting for
-    // a click that never comes.
-    FakeDialogs dialogs;
     TestFolder books, out;
 };
 

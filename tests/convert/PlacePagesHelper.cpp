@@ -8,7 +8,7 @@
 // the process kills itself (SIGKILL) at that step of the placement; otherwise it prints "steps N"
 // and the failure, if any, and exits 0.
 #include "convert/Placement.h"
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

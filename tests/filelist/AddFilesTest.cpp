@@ -2,9 +2,6 @@
 #include "platform/AppInfo.h"
 #include "support/FormFixture.h"
 
-#include "platform/VbError.h"
-#include "support/ExpectRaised.h"
-
 #include <QPushButton>
 
 namespace {
@@ -60,25 +57,4 @@ TEST_F(AddFiles, TooManyFilesAreRefusedWithAMessage)
               QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
     EXPECT_EQ(dialogs.MsgBoxes[0].Buttons, vb::OKOnly);
     EXPECT_EQ(dialogs.MsgBoxes[0].Title, AppInfo::Title());
-}
-
-TEST(OpenFilesAnswer, TheDialogsAnswerForm)
-{
-    const QChar nul(0);
-    EXPECT_EQ(OpenFilesAnswer({}), QString());
-    EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/b/x.mobi")}), QStringLiteral("/b/x.mobi"));
-    EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/b/x.mobi"), QStringLiteral("/b/y.mobi")}),
-              QStringLiteral("/b") + nul + QStringLiteral("x.mobi") + nul + QStringLiteral("y.mobi"));
-    EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/x.mobi"), QStringLiteral("/y.mobi")}),
-              QStringLiteral("/") + nul + QStringLiteral("x.mobi") + nul + QStringLiteral("y.mobi"));
-    EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/t/tree/a.mobi"), QStringLiteral("/t/dropA/notes.txt")}),
-              QStringLiteral("/t") + nul + QStringLiteral("tree/a.mobi") + nul + QStringLiteral("dropA/notes.txt"))
-        << "the folder the files share, never the first file's folder";
-    EXPECT_EQ(OpenFilesAnswer({QStringLiteral("/ab/x.mobi"), QStringLiteral("/abc/y.mobi")}),
-              QStringLiteral("/") + nul + QStringLiteral("ab/x.mobi") + nul + QStringLiteral("abc/y.mobi"))
-        << "folders are shared by whole names";
-
-    const QString exact = QStringLiteral("/") + QString(29999, QLatin1Char('x'));
-    EXPECT_EQ(OpenFilesAnswer({exact}), exact) << "30000 characters fit";
-    ExpectRaised(vbErr::FileNameBufferTooSmall, {}, [&] { OpenFilesAnswer({exact + QLatin1Char('x')}); });
 }

@@ -2,7 +2,6 @@
 #include "support/FormFixture.h"
 
 #include "filelist/AddFolder.h"
-#include "util/FolderBrowsing.h"
 #include "platform/Pointer.h"
 
 #include <QDir>
@@ -35,10 +34,11 @@ protected:
     TestFolder tree;
 };
 
-QStringList Scanned(const QString& folder)
+// The scan of `folder`; its error reports go to `dialogs` (nullptr: the standard error).
+QStringList Scanned(const QString& folder, Dialogs* dialogs = nullptr)
 {
     QStringList list{FolderWithSeparator(folder)};
-    GetSubDirectories2016(list, true);
+    GetSubDirectories2016(list, true, dialogs);
     return list;
 }
 
@@ -234,7 +234,7 @@ TEST_F(AddAll, LinksToFilesAreListedButTheTrashIsNotEntered)
 TEST(FolderScan, TheRootIsEnteredButNotProcOrSys)
 {
     QStringList list{QStringLiteral("/")};
-    GetSubDirectories2016(list, false);
+    GetSubDirectories2016(list, false, nullptr);
     ASSERT_GT(list.size(), 1);
     EXPECT_EQ(list[0], QStringLiteral("/"));
     EXPECT_TRUE(list.contains(QStringLiteral("/usr/")));
@@ -252,8 +252,8 @@ TEST(FolderScan, FoldersThatCannotBeListedGoSilently)
     QFile::setPermissions(t / QStringLiteral("shut"), QFile::WriteOwner);
     FakeDialogs dialogs;
     const QString r = t.Path() + QLatin1Char('/');
-    EXPECT_EQ(Scanned(t.Path()), (QStringList{r, r + QStringLiteral("open/")}));
-    EXPECT_TRUE(Scanned(t / QStringLiteral("shut")).isEmpty());
+    EXPECT_EQ(Scanned(t.Path(), &dialogs), (QStringList{r, r + QStringLiteral("open/")}));
+    EXPECT_TRUE(Scanned(t / QStringLiteral("shut"), &dialogs).isEmpty());
     EXPECT_TRUE(dialogs.MsgBoxes.isEmpty());
 }
 
@@ -276,14 +276,4 @@ TEST(HasUnsafeChars, ControlCharactersQuestionMarksAndUndecodableBytes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasUnsafeChars(c.name), c.unsafe) << c.name.toStdString();
-}
-
-TEST(BrowseForFolder, AnswersWithoutTrailingSeparatorExceptTheRoot)
-{
-    FakeDialogs dialogs;
-    dialogs.BrowseAnswers << QStringLiteral("/srv/Books/") << QStringLiteral("/") << QString();
-    EXPECT_EQ(BrowseForFolder(nullptr, QStringLiteral("T"), QStringLiteral("/start")), QStringLiteral("/srv/Books"));
-    EXPECT_EQ(BrowseForFolder(nullptr, QStringLiteral("T"), QString()), QStringLiteral("/"));
-    EXPECT_EQ(BrowseForFolder(nullptr, QStringLiteral("T"), QString()), QString());
-    EXPECT_EQ(dialogs.BrowseStarts, (QStringList{QStringLiteral("/start"), QString(), QString()}));
 }

@@ -14,7 +14,7 @@ TEST(ErrorReport, TextIsExact)
 TEST(StepRunner, ReportsAFailedStepAndGoesOn)
 {
     FakeDialogs dialogs;
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"));
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"), &dialogs);
     QList<int> ran;
     r.Step(100, [&] { ran << 100; });
     r.Step(102, [&] { RaiseError(76); });
@@ -32,7 +32,7 @@ TEST(StepRunner, ReportsAFailedStepAndGoesOn)
 TEST(StepRunner, AFailedTestEntersTheCondition)
 {
     FakeDialogs dialogs;
-    StepRunner r(QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"), ProjectLabel::Scan);
+    StepRunner r(QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"), &dialogs, ProjectLabel::Scan);
     EXPECT_TRUE(r.Test(102, []() -> bool { RaiseError(13); }));
     EXPECT_FALSE(r.Test(104, [] { return false; }));
     ASSERT_EQ(dialogs.MsgBoxes.size(), 1);
@@ -40,8 +40,20 @@ TEST(StepRunner, AFailedTestEntersTheCondition)
         QStringLiteral("in Tarnwick2021/08/31.AddFolder.GetSubDirectories2016 at line 102")));
 }
 
+TEST(StepRunner, WithoutAWindowTheDescriptionAloneGoesToTheStandardError)
+{
+    StepRunner r(QStringLiteral("BatchConvert"), QStringLiteral("BatchConvert"), nullptr);
+    testing::internal::CaptureStderr();
+    r.Step(108, [] { RaiseError(vbErr::PathFileAccess, {}, QStringLiteral("cannot use /w: Permission denied")); });
+    r.Step(110, [] {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "brindlework: cannot use /w: Permission denied\n");
+    EXPECT_EQ(r.Failures(), 1);
+    EXPECT_EQ(r.Line(), 110) << "the run goes on";
+}
+
 TEST(StepRunner, LineIsZeroBeforeTheFirstStep)
 {
-    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+    FakeDialogs dialogs;
+    StepRunner r(QStringLiteral("Form1"), QStringLiteral("Form_Load"), &dialogs);
     EXPECT_EQ(r.Line(), 0);
 }

@@ -3,6 +3,8 @@
 int FakeDialogs::MsgBox(const QString& prompt, int buttons, const QString& title)
 {
     MsgBoxes.append({prompt, buttons, title});
+    if (WhileOpen)
+        WhileOpen(prompt);
     if (!MsgBoxAnswers.isEmpty())
         return MsgBoxAnswers.takeFirst();
     return (buttons & 0x0f) == vb::YesNo ? vb::No : vb::OK;

@@ -1,5 +1,5 @@
-// Dialogs answered by the test: every call is recorded, answers come from queues
-// (or the defaults: OK / No, "" and Cancel).
+// Dialogs answered by the test, given to the window or the run in their Installation: every call
+// is recorded, answers come from queues (or the defaults: OK / No, "" and Cancel).
 #pragma once
 
 #include "support/QtPrinters.h"
@@ -9,6 +9,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 struct MsgBoxCall {
     QString Prompt;
     int Buttons = 0;
@@ -17,9 +19,6 @@ struct MsgBoxCall {
 
 class FakeDialogs : public Dialogs {
 public:
-    FakeDialogs() { SetDialogs(this); }
-    ~FakeDialogs() override { SetDialogs(nullptr); }
-
     int MsgBox(const QString& prompt, int buttons, const QString& title) override;
     QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString BrowseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
@@ -28,6 +27,8 @@ public:
 
     QList<MsgBoxCall> MsgBoxes;
     QList<int> MsgBoxAnswers;
+    // Called with each message box's prompt while the box is open, before it is answered.
+    std::function<void(const QString& prompt)> WhileOpen;
 
     QStringList InputPrompts, InputDefaults, InputAnswers;
     QStringList BrowseTitles, BrowseStarts, BrowseAnswers;

@@ -41,5 +41,5 @@ protected:
 
     TestFolder programFolder;
     FakeDialogs dialogs;
-    Form1 form{Installation{.ProgramFolder = programFolder.Path()}};
+    Form1 form{Installation{.ProgramFolder = programFolder.Path(), .Dialogs = &dialogs}};
 };

@@ -1,4 +1,6 @@
-// The per-folder file listing, the existing-file test and the wildcard and order rules.
+// The folder browser's answer, the per-folder file listing, the existing-file test and the
+// wildcard and order rules.
+#include "support/FakeDialogs.h"
 #include "support/TestFolder.h"
 #include "platform/VbError.h"
 #include "util/FileAttributes.h"
@@ -65,4 +67,14 @@ TEST(Attributes, ComputedFromPosixFacts)
     EXPECT_EQ(GetAttr(t.MakeFolder(QStringLiteral("d"))), attr::Directory);
     EXPECT_EQ(GetAttr(QStringLiteral("/proc")) & (attr::System | attr::Hidden), attr::System | attr::Hidden);
     EXPECT_THROW(GetAttr(t / QStringLiteral("missing")), VbError);
+}
+
+TEST(BrowseForFolder, AnswersWithoutTrailingSeparatorExceptTheRoot)
+{
+    FakeDialogs dialogs;
+    dialogs.BrowseAnswers << QStringLiteral("/srv/Books/") << QStringLiteral("/") << QString();
+    EXPECT_EQ(BrowseForFolder(dialogs, nullptr, QStringLiteral("T"), QStringLiteral("/start")), QStringLiteral("/srv/Books"));
+    EXPECT_EQ(BrowseForFolder(dialogs, nullptr, QStringLiteral("T"), QString()), QStringLiteral("/"));
+    EXPECT_EQ(BrowseForFolder(dialogs, nullptr, QStringLiteral("T"), QString()), QString());
+    EXPECT_EQ(dialogs.BrowseStarts, (QStringList{QStringLiteral("/start"), QString(), QString()}));
 }

@@ -1,5 +1,5 @@
 // The work folder: TEMP, then TMPDIR, each only when it is a private folder; else the cache folder.
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
@@ -63,6 +63,7 @@ TEST(WorkFolder, TempThenTmpdirWhenPrivateOtherwiseTheCacheFolder)
         {"TMPDIR when TEMP is missing", root / QStringLiteral("gone"), tmpdir, tmpdir},
         {"a shared TMPDIR is not used", std::nullopt, shared, fallback},
         {"a relative TMPDIR is not used", std::nullopt, QStringLiteral("tmpdir"), fallback},
+        {"a relative TEMP is not used", QStringLiteral("relative/work"), std::nullopt, fallback},
         {"a file is not a folder", std::nullopt, root.WriteFile(QStringLiteral("file")), fallback},
         {"neither set", std::nullopt, std::nullopt, fallback},
     };

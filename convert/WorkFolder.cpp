@@ -1,4 +1,4 @@
-#include "platform/WorkFolder.h"
+#include "convert/WorkFolder.h"
 
 #include "platform/Events.h"
 #include "platform/FolderLock.h"
