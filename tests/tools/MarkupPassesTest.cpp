@@ -379,6 +379,59 @@ INSTANTIATE_TEST_SUITE_P(
                  "<p>xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx<!-- " + Repeat("y", 40)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Tokens too wide for their box -----------------------------------------------------------
+
+// Each token of the markup as its text, "pre:" before one inside preformatted text.
+std::vector<std::string> TokenTexts(const std::string& markup)
+{
+    std::vector<std::string> texts;
+    for (const linebreaks::Token& t : linebreaks::FindTokens(markup))
+        texts.push_back((t.preformatted ? "pre:" : "") + markup.substr(t.begin, t.end - t.begin));
+    return texts;
+}
+
+TEST(LongTokens, AreTheRunsOfBodyTextWithoutABreakOpportunity)
+{
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(TokenTexts("<html><head><title>Title words</title><style>p{x:y}</style></head><body>"
+                         "<p>A <b>bold</b>face well-known x&#x200B;yz caf&eacute; a&shy;b</p>"
+                         "<pre>int main_loop(void);</pre><!-- a comment --><script>var v;</script>ok</body></html>"),
+              (Texts{"bold", "face", "well", "known", "yz", "caf&eacute;", "pre:int", "pre:main_loop(void);", "ok"}));
+    // Words of a script without spaces are no token; characters are counted, marks with theirs.
+    const std::vector<linebreaks::Token> tokens = linebreaks::FindTokens("<p>\xE6\xBC\xA2\xE5\xAD\x97 e\xCC\x81t\xC3\xA9</p>");
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].characters, 3u);
+    // A tag that nothing closes ends the text.
+    EXPECT_EQ(TokenTexts("<p>long word<b class=\"x"), (Texts{"long", "word"}));
+}
+
+TEST(LongTokens, AreMarkedWithTheirIndexAndBrokenOnlyWhereAsked)
+{
+    const std::string markup = "<p>Call mobi_meta_get_publisher now</p><pre>x = averyveryverylongname;</pre>"
+                               "<h1>Antidisestablishment</h1><h2>&#xD2E;&#xD4D;&#xD2E;&#xD32;&#xD2F;</h2>";
+    const std::vector<linebreaks::Token> tokens = linebreaks::FindTokens(markup);
+    ASSERT_EQ(tokens.size(), 6u);
+    const std::string marked = linebreaks::MarkTokens(markup, tokens);
+    EXPECT_NE(marked.find("<bwtok id=\"bwtok1\">mobi_meta_get_publisher</bwtok>"), std::string::npos) << marked;
+    size_t index = 99;
+    EXPECT_TRUE(linebreaks::TokenIndex("bwtok12", index));
+    EXPECT_EQ(index, 12u);
+    EXPECT_FALSE(linebreaks::TokenIndex("bwtok", index));
+    EXPECT_FALSE(linebreaks::TokenIndex("chapter1", index));
+    EXPECT_FALSE(linebreaks::TokenIndex(nullptr, index));
+
+    // Code and names break with a zero-width space, a word of letters with a soft hyphen; a
+    // Malayalam conjunct (ma, virama, ma) is never split.
+    const std::string broken = linebreaks::BreakTokens(markup, tokens, {{1, 10}, {4, 7}, {5, 1}});
+    EXPECT_EQ(broken, "<p>Call mobi_meta_&#x200B;get_publis&#x200B;her now</p><pre>x = averyveryverylongname;</pre>"
+                      "<h1>Antidis&#xAD;establi&#xAD;shment</h1>"
+                      "<h2>&#xD2E;&#xD4D;&#xD2E;&#x200B;&#xD32;&#x200B;&#xD2F;</h2>");
+    EXPECT_EQ(linebreaks::BreakTokens(markup, tokens, {{3, 8}}),
+              "<p>Call mobi_meta_get_publisher now</p><pre>x = averyver&#x200B;yverylon&#x200B;gname;</pre>"
+              "<h1>Antidisestablishment</h1><h2>&#xD2E;&#xD4D;&#xD2E;&#xD32;&#xD2F;</h2>");
+    EXPECT_EQ(linebreaks::BreakTokens(markup, tokens, {}), markup);
+}
+
 // ---- Stray end tags ---------------------------------------------------------------------------
 
 TEST(DeepNesting, StrayEndTagsChangeNothing)

@@ -5,12 +5,15 @@
 #include <mupdf/fitz.h>
 
 #include "ChapterPieces.h"
+#include "LineBreaks.h"
 #include "MuPdfContext.h"
 #include "MarkupTags.h"
 #include "PageSlices.h"
 #include "PdfPages.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <strings.h>
@@ -177,11 +180,27 @@ void DropStretches(fz_context* ctx, std::vector<Stretch>& stretches)
     stretches.clear();
 }
 
+// Where a token that linebreaks::MarkTokens marked was placed: one rectangle for each word of
+// it, from its baseline and size.
+struct TokenPlace {
+    size_t token;
+    fz_rect rect;
+};
+using TokenPlaces = std::vector<TokenPlace>; // of one stretch
+
+void CollectTokenPlace(fz_context*, void* arg, const fz_story_element_position* position)
+{
+    size_t token = 0;
+    if (linebreaks::TokenIndex(position->id, token) && position->rect.x1 > position->rect.x0)
+        static_cast<TokenPlaces*>(arg)->push_back({token, position->rect});
+}
+
 // Lays the story of `markup` out, stretch by stretch up to each page break. Answers false when
 // MuPDF stalls (places nothing, again and again) or draws characters outside the area instead
-// of placing them; `misplaced` counts those characters.
+// of placing them; `misplaced` counts those characters. With `places`, where the marked tokens
+// of each stretch were placed is added to it.
 bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, fz_archive* archive,
-                std::vector<Stretch>& stretches, int& misplaced)
+                std::vector<Stretch>& stretches, int& misplaced, std::vector<TokenPlaces>* places = nullptr)
 {
     fz_buffer* text = nullptr;
     fz_story* story = nullptr;
@@ -201,6 +220,10 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
         for (int more = 1; more && !stalled;) {
             fz_rect filled = fz_empty_rect;
             more = fz_place_story(ctx, story, Endless, &filled);
+            if (places) {
+                places->emplace_back();
+                fz_story_positions(ctx, story, CollectTokenPlace, &places->back());
+            }
             stretches.push_back(Stretch{});
             Stretch& s = stretches.back();
             s.list = fz_new_display_list(ctx, fz_infinite_rect);
@@ -209,7 +232,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             fz_close_device(ctx, dev);
             fz_drop_device(ctx, dev);
             dev = nullptr;
-            s.drawn = pageslices::Measure(ctx, s.list);
+            s.drawn = pageslices::Measure(ctx, s.list, Area.x0, Area.x1);
             s.breakAfter = more != 0;
             // The end of the last block, with its bottom margin; what was drawn when MuPDF's
             // answer is beyond reason.
@@ -373,42 +396,150 @@ std::string WithoutInlineBreaks(const std::string& markup)
     return out;
 }
 
-// Lays one piece out and onto pages. MuPDF 1.21 stalls at some page breaks, or draws content
-// outside the area instead of placing it; the piece is then laid out again with a leading line,
-// and, failing that, without its page breaks: a lost page break costs less than lost text.
-void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive* archive, int& misplaced)
+// The ways a piece is laid out, tried in turn: as it is; with a leading line; without its page
+// breaks.
+constexpr int Attempts = 3;
+
+std::string AsAttempted(const std::string& markup, int attempt)
 {
+    if (attempt == 0)
+        return markup;
+    return WithLeadingLine(attempt == 1 ? markup : WithoutInlineBreaks(markup));
+}
+
+// Lays the piece out the first way MuPDF neither stalls at nor draws outside the area; answers
+// the way, and throws when none does. With `from`, only that way and those after it are tried.
+int PlacePiece(fz_context* ctx, const std::string& markup, fz_archive* archive, std::vector<Stretch>& stretches,
+               int& misplaced, std::vector<TokenPlaces>* places = nullptr, int from = 0)
+{
+    for (int attempt = from; attempt < Attempts; ++attempt) {
+        DropStretches(ctx, stretches);
+        if (places)
+            places->clear();
+        int lost = 0;
+        const char* style = attempt == 2 ? NoBreakStyle.c_str() : PageStyle;
+        const bool placed = PlaceStory(ctx, AsAttempted(markup, attempt), style, archive, stretches, lost, places);
+        if (attempt == 2 && !placed)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "some content does not fit on a page");
+        if ((placed && lost == 0) || attempt == 2) {
+            misplaced += lost;
+            return attempt;
+        }
+    }
+    return Attempts - 1;
+}
+
+bool HasStrays(const std::vector<Stretch>& stretches)
+{
+    for (const Stretch& s : stretches)
+        if (!s.drawn.strays.empty())
+            return true;
+    return false;
+}
+
+// Keeps a broken piece of a token a little narrower than its room: the glyphs of a proportional
+// font differ in width, and a soft hyphen adds one.
+constexpr float PieceShare = 0.9f;
+
+// The tokens placed where their glyphs stray (past a side of the text area, or into the next
+// cell), each with the characters per piece that keeps it inside its room: the width of its
+// line in its box. A token that starts inside another straying one on its line is the one run
+// into, and is left as it is.
+std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, const std::vector<TokenPlaces>& places,
+                                        const std::vector<linebreaks::Token>& tokens)
+{
+    std::map<size_t, size_t> pieces;
+    for (size_t i = 0; i < stretches.size() && i < places.size(); ++i) {
+        const TokenPlaces& placed = places[i];
+        std::vector<float> room(placed.size(), std::numeric_limits<float>::infinity());
+        for (const pageslices::Stray& stray : stretches[i].drawn.strays)
+            for (size_t j = 0; j < placed.size(); ++j) {
+                const fz_rect& r = placed[j].rect;
+                if (stray.y < r.y0 || stray.y > r.y1 || stray.x < r.x0 || stray.x > r.x1)
+                    continue;
+                const float width = stray.limit == pageslices::WholeWidth ? Area.x1 - Area.x0 : stray.limit - r.x0;
+                if (width > 0.5f)
+                    room[j] = std::min(room[j], width);
+            }
+        for (size_t j = 0; j < placed.size(); ++j) {
+            if (std::isinf(room[j]))
+                continue;
+            const fz_rect& r = placed[j].rect;
+            bool runInto = false;
+            for (size_t k = 0; k < placed.size() && !runInto; ++k) {
+                const fz_rect& o = placed[k].rect;
+                runInto = k != j && !std::isinf(room[k]) && std::abs(o.y1 - r.y1) < 0.5f && o.x0 < r.x0 - 0.5f
+                       && r.x0 < o.x1;
+            }
+            const size_t token = placed[j].token;
+            if (runInto || token >= tokens.size())
+                continue;
+            const float share = std::min(1.0f, room[j] / (r.x1 - r.x0));
+            const size_t characters = tokens[token].characters;
+            const size_t piece = std::max<size_t>(1, static_cast<size_t>(characters * share * PieceShare));
+            if (piece >= characters)
+                continue;
+            const auto known = pieces.find(token);
+            pieces[token] = known == pieces.end() ? piece : std::min(known->second, piece);
+        }
+    }
+    return pieces;
+}
+
+// How many times a piece is laid out again with its straying tokens broken: each time breaks
+// the pieces that still stray.
+constexpr int BreakRounds = 3;
+
+// Lays one piece out and onto pages. MuPDF 1.21 stalls at some page breaks, or draws content
+// outside the area instead of placing them; the piece is then laid out again with a leading
+// line, and, failing that, without its page breaks: a lost page break costs less than lost text.
+// A token too wide for its box (a name in code indented deep, a long word in a narrow cell or a
+// large heading) runs past its edge: such tokens are found, broken where they do not fit, and
+// the piece is laid out again. `outside` counts the glyphs left past a side of the text area.
+void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive* archive, int& misplaced,
+              int& outside)
+{
+    // Everything with a destructor lives outside fz_try, which MuPDF leaves by longjmp.
     std::vector<Stretch> stretches;
+    std::vector<Stretch> probe;
+    std::string text = markup;
+    std::vector<linebreaks::Token> tokens;
+    std::vector<TokenPlaces> places;
+    std::map<size_t, size_t> pieces;
     fz_try(ctx)
     {
         int lost = 0;
-        bool placed = PlaceStory(ctx, markup, PageStyle, archive, stretches, lost) && lost == 0;
-        if (!placed) {
-            DropStretches(ctx, stretches);
+        const int attempt = PlacePiece(ctx, text, archive, stretches, lost);
+        for (int round = 0; round < BreakRounds && HasStrays(stretches); ++round) {
+            tokens = linebreaks::FindTokens(text);
+            int probeLost = 0;
+            PlacePiece(ctx, linebreaks::MarkTokens(text, tokens), archive, probe, probeLost, &places, attempt);
+            pieces = StrayingTokens(probe, places, tokens);
+            DropStretches(ctx, probe);
+            if (pieces.empty())
+                break;
+            text = linebreaks::BreakTokens(text, tokens, pieces);
             lost = 0;
-            placed = PlaceStory(ctx, WithLeadingLine(markup), PageStyle, archive, stretches, lost) && lost == 0;
-        }
-        if (!placed) {
-            DropStretches(ctx, stretches);
-            lost = 0;
-            if (!PlaceStory(ctx, WithLeadingLine(WithoutInlineBreaks(markup)), NoBreakStyle.c_str(), archive,
-                            stretches, lost))
-                fz_throw(ctx, FZ_ERROR_GENERIC, "some content does not fit on a page");
+            PlacePiece(ctx, text, archive, stretches, lost, nullptr, attempt);
         }
         misplaced += lost;
         for (const Stretch& s : stretches) {
+            outside += s.drawn.outside;
             LayStretch(ctx, flow, s);
             if (s.breakAfter)
                 FinishPage(ctx, flow);
         }
     }
     fz_always(ctx)
+    {
         DropStretches(ctx, stretches);
+        DropStretches(ctx, probe);
+    }
     fz_catch(ctx)
         fz_rethrow(ctx);
 }
 
-bool RunStories(const StoryJob& job, std::string& reason, int& misplaced)
+bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& outside)
 {
     fz_context* ctx = mupdfcontext::NewQuiet(FZ_STORE_DEFAULT);
     if (!ctx) {
@@ -442,7 +573,7 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced)
         for (const chapterpieces::Piece& piece : *job.pieces) {
             if (piece.newPage)
                 FinishPage(ctx, flow);
-            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced);
+            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced, outside);
         }
         FinishPage(ctx, flow);
         empty = pdf.pages == 0;
@@ -484,9 +615,12 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
     const std::vector<mobibook::BookFile> sheets; // resolved in place by the markup passes
     int misplaced = 0;
-    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason, misplaced);
+    int outside = 0;
+    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason, misplaced, outside);
     if (misplaced > 0)
         warnings.push_back(std::to_string(misplaced) + " characters could not be placed on a page and are left out");
+    if (outside > 0)
+        warnings.push_back(std::to_string(outside) + " characters run past the side of the page and may be cut");
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "PageSlices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pageslices {
 
@@ -16,10 +17,48 @@ constexpr float Descent = 0.2f;
 
 // ---- Measuring --------------------------------------------------------------------------
 
+// A glyph a text check looks at: its baseline and the advance it covers.
+struct Glyph {
+    float y;
+    float x0;
+    float x1;
+};
+
 struct MeasureDevice {
     fz_device super;
     Drawn* drawn;
+    float left;
+    float right;
+    std::vector<Glyph>* glyphs;
 };
+
+// How far past a side of the text area a glyph may reach (a rounding, an italic's overhang).
+constexpr float SideSlack = 2.0f;
+
+// The share of the narrower glyph that two glyphs of a line must overlap by to count as one run
+// into the other: far more than any kerning.
+constexpr float OverlapShare = 0.4f;
+
+// Adds the strays of glyphs that run into the glyphs before them on their lines.
+void FindOverlaps(std::vector<Glyph>& glyphs, Drawn& drawn)
+{
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    const Glyph* reach = nullptr; // the glyph of the line so far that reaches furthest right
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        if (i == 0 || g.y != glyphs[i - 1].y) {
+            reach = &g;
+            continue;
+        }
+        const float overlap = reach->x1 - g.x0;
+        const bool again = std::abs(g.x0 - reach->x0) < 0.01f && std::abs(g.x1 - reach->x1) < 0.01f;
+        if (!again && overlap > OverlapShare * std::min(g.x1 - g.x0, reach->x1 - reach->x0))
+            drawn.strays.push_back({g.x0 + 0.5f * std::min(overlap, g.x1 - g.x0), g.y, g.x0});
+        if (g.x1 > reach->x1)
+            reach = &g;
+    }
+}
 
 void Mark(fz_device* dev, fz_rect r)
 {
@@ -54,15 +93,32 @@ bool IsWhiteSpace(int ucs)
 
 void MarkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
 {
+    MeasureDevice& measure = *reinterpret_cast<MeasureDevice*>(dev);
     Mark(dev, fz_bound_text(ctx, text, nullptr, ctm));
     for (const fz_text_span* span = text->head; span; span = span->next) {
         const float size = fz_matrix_expansion(fz_concat(span->trm, ctm));
         for (int i = 0; i < span->len; ++i) {
-            const fz_point at = fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm);
-            MarkSpan(dev, at.y - Ascent * size, at.y + Descent * size, !IsWhiteSpace(span->items[i].ucs));
-            Sign(dev, span->items[i].ucs, at);
+            const fz_text_item& item = span->items[i];
+            const fz_point at = fz_transform_point_xy(item.x, item.y, ctm);
+            const bool white = IsWhiteSpace(item.ucs);
+            MarkSpan(dev, at.y - Ascent * size, at.y + Descent * size, !white);
+            Sign(dev, item.ucs, at);
             if (at.y < 0)
-                ++reinterpret_cast<MeasureDevice*>(dev)->drawn->misplaced;
+                ++measure.drawn->misplaced;
+            if (white || item.gid < 0)
+                continue;
+            const float x1 = at.x + fz_advance_glyph(ctx, span->font, item.gid, span->wmode) * size;
+            if (x1 <= at.x)
+                continue; // a mark placed over the glyph before it
+            const float middle = (at.x + x1) / 2;
+            if (x1 > measure.right + SideSlack) {
+                measure.drawn->strays.push_back({middle, at.y, measure.right});
+                ++measure.drawn->outside;
+            } else if (at.x < measure.left - SideSlack) {
+                measure.drawn->strays.push_back({middle, at.y, WholeWidth});
+                ++measure.drawn->outside;
+            }
+            measure.glyphs->push_back({at.y, at.x, x1});
         }
     }
 }
@@ -369,11 +425,15 @@ void SliceEndTile(fz_context* ctx, fz_device* dev)
 
 } // namespace
 
-Drawn Measure(fz_context* ctx, fz_display_list* list)
+Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right)
 {
     Drawn drawn;
+    std::vector<Glyph> glyphs;
     MeasureDevice* dev = fz_new_derived_device(ctx, MeasureDevice);
     dev->drawn = &drawn;
+    dev->left = left;
+    dev->right = right;
+    dev->glyphs = &glyphs;
     dev->super.fill_path = MeasureFillPath;
     dev->super.stroke_path = MeasureStrokePath;
     dev->super.fill_text = MeasureFillText;
@@ -394,6 +454,7 @@ Drawn Measure(fz_context* ctx, fz_display_list* list)
     fz_catch(ctx)
         fz_rethrow(ctx);
     Merge(drawn.spans);
+    FindOverlaps(glyphs, drawn);
     return drawn;
 }
 
