@@ -14,7 +14,8 @@ namespace {
 
 const QString Converter = QStringLiteral(BRINDLE_EBOOK_CONVERT);
 
-// Each is broken where it does not fit its box, so nothing runs past a side of the page or into
+// Each is broken where it does not fit its box (a heading's word whose link mark alone runs past
+// the side with it), so nothing runs past a side of the page or into
 // the next cell; a name that fits a line by itself stays whole, and no letter is lost.
 TEST(LongTokens, AreBrokenWhereTheyDoNotFitTheirBoxAndNowhereElse)
 {
@@ -41,7 +42,8 @@ TEST(LongTokens, AreBrokenWhereTheyDoNotFitTheirBoxAndNowhereElse)
     EXPECT_TRUE(texts.contains(QStringLiteral("&quot;ExamplePassword&quot;;"))) << texts.join(' ').toStdString();
     const QString text = LettersOnly(PdfText(pdf));
     for (const char* token : {"ExamplePasswordThatRunsOnAndOn", "BLOWFISHBCRYPTBINSALTSIZEOFTHESALT",
-                              "mobimetagetpublisherofthebookhere", "Antidisestablishmentarianisms"})
+                              "mobimetagetpublisherofthebookhere", "Antidisestablishmentarianisms",
+                              "MMMMMMMMMMMMMMMMMMMMM"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(token))) << token;
     EXPECT_TRUE(text.contains(LettersOnly(QString::fromUtf8(
         "\xE0\xB4\xAE\xE0\xB4\xB2\xE0\xB4\xAF\xE0\xB4\xBE\xE0\xB4\xB3\xE0\xB4\x82\xE0\xB4\xB8\xE0\xB4\xBE"))));

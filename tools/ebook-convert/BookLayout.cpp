@@ -452,15 +452,35 @@ std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, c
     for (size_t i = 0; i < stretches.size() && i < places.size(); ++i) {
         const TokenPlaces& placed = places[i];
         std::vector<float> room(placed.size(), std::numeric_limits<float>::infinity());
-        for (const pageslices::Stray& stray : stretches[i].drawn.strays)
+        std::vector<float> reach(placed.size(), 0); // how far right the word of the token reaches
+        auto stray = [&](size_t j, const pageslices::Stray& s) {
+            const fz_rect& r = placed[j].rect;
+            const float width = s.limit == pageslices::WholeWidth ? Area.x1 - Area.x0 : s.limit - r.x0;
+            if (width > 0.5f) {
+                room[j] = std::min(room[j], width);
+                reach[j] = std::max({reach[j], r.x1, s.x});
+            }
+        };
+        for (const pageslices::Stray& s : stretches[i].drawn.strays) {
+            // The token the glyph belongs to; or, for a glyph of no token (one character, or a
+            // link's mark written against a heading's last word), the token its word begins
+            // with: the nearest to its left on its line, within a line's height.
+            size_t left = placed.size();
+            bool inside = false;
             for (size_t j = 0; j < placed.size(); ++j) {
                 const fz_rect& r = placed[j].rect;
-                if (stray.y < r.y0 || stray.y > r.y1 || stray.x < r.x0 || stray.x > r.x1)
+                if (s.y < r.y0 || s.y > r.y1 || s.x < r.x0)
                     continue;
-                const float width = stray.limit == pageslices::WholeWidth ? Area.x1 - Area.x0 : stray.limit - r.x0;
-                if (width > 0.5f)
-                    room[j] = std::min(room[j], width);
+                if (s.x <= r.x1) {
+                    stray(j, s);
+                    inside = true;
+                } else if (s.x - r.x1 < r.y1 - r.y0 && (left == placed.size() || r.x1 > placed[left].rect.x1)) {
+                    left = j;
+                }
             }
+            if (!inside && left < placed.size())
+                stray(left, s);
+        }
         for (size_t j = 0; j < placed.size(); ++j) {
             if (std::isinf(room[j]))
                 continue;
@@ -474,7 +494,7 @@ std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, c
             const size_t token = placed[j].token;
             if (runInto || token >= tokens.size())
                 continue;
-            const float share = std::min(1.0f, room[j] / (r.x1 - r.x0));
+            const float share = std::min(1.0f, room[j] / (reach[j] - r.x0));
             const size_t characters = tokens[token].characters;
             const size_t piece = std::max<size_t>(1, static_cast<size_t>(characters * share * PieceShare));
             if (piece >= characters)
