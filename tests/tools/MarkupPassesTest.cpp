@@ -79,7 +79,8 @@ std::map<std::string, PassCase> ChapterCases()
              + "<div style=\"margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0\">x"
              + Repeat("</div>", 17)},
         {"TableMarkup", "<table style=\"display:block\"><tr><td>a</td></tr></table>",
-         "<table style=\"\"><tr><td>a</td></tr></table>"},
+         "<table style=\"\"><tr><td style=\"padding:0\"><div style=\"margin:0 0% 0 0%;padding:1px 1px\">a</div></td></tr>"
+         "</table>"},
         {"BlockElements", Doc("<span><h4>H</h4>T</span>"),
          "<html><head>" + SectioningStyle + "</head><body><span class=\"x-brindle-block\"><h4>H</h4>T</span></body></html>"},
         {"StyleFeatures", Doc("<p style=\"background: url(a.png) #9fe0ff\"><font color=\"red\">r</font></p>"),
