@@ -8,6 +8,7 @@
 #include "TableMarkup.h"
 #include "XhtmlAsHtml.h"
 #include "Fixtures.h"
+#include "PageChecks.h"
 #include "ToolRunner.h"
 
 #include "support/TestFolder.h"
@@ -59,6 +60,24 @@ int Depth(const std::string& markup)
         }
     }
     return static_cast<int>(deepest);
+}
+
+// Converts the reproducer `file` of tests/tools/repro into `pdf`, by way of a book our MOBI
+// writer makes of it.
+ToolResult ConvertRepro(const char* file, const QString& pdf)
+{
+    QFile html(QStringLiteral(BRINDLE_SOURCE_DIR "/tests/tools/repro/") + QLatin1String(file));
+    if (!html.open(QIODevice::ReadOnly))
+        return {};
+    mobiwrite::MobiBookSource source;
+    source.title = file;
+    source.author = "Brindlework tests";
+    source.html = html.readAll().toStdString();
+    QFile book(pdf + QStringLiteral(".mobi"));
+    if (!book.open(QIODevice::WriteOnly) || book.write(Written(source)) < 0)
+        return {};
+    book.close();
+    return RunTool(Converter, {book.fileName(), pdf});
 }
 
 // ---- XHTML read as HTML ----------------------------------------------------------------
@@ -390,16 +409,9 @@ TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
 // word, and the caption is centred over its table.
 TEST(Tables, KeepCellPaddingWithTheBordersClearOfTheTextAndTheCaptionCentred)
 {
-    QFile html(QStringLiteral(BRINDLE_SOURCE_DIR "/tests/tools/repro/table-border-padding.html"));
-    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
-    mobiwrite::MobiBookSource source;
-    source.title = "Tables";
-    source.author = "Brindlework tests";
-    source.html = html.readAll().toStdString();
     TestFolder folder;
-    const QString book = folder.WriteFile(QStringLiteral("padding.mobi"), Written(source));
     const QString pdf = folder / QStringLiteral("padding.pdf");
-    const ToolResult r = RunTool(Converter, {book, pdf});
+    const ToolResult r = ConvertRepro("table-border-padding.html", pdf);
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     int width = 0;
     const QByteArray pixels = GreyPage(pdf, width);
@@ -427,6 +439,50 @@ TEST(Tables, KeepCellPaddingWithTheBordersClearOfTheTextAndTheCaptionCentred)
     const double left = PdfWords(pdf).value(0).xMin;
     EXPECT_NEAR((captions[0].xMin + captions[0].xMax) / 2, left + 72, 3);
     EXPECT_NEAR((captions[1].xMin + captions[1].xMax) / 2, 216, 3);
+}
+
+// ---- Tokens too wide for their box ------------------------------------------------------
+
+// Code indented deep, a name in a narrow box, a word wider than its table cell, a heading word
+// wider than the text area in any script, a heading word whose link mark alone runs past the
+// side: each is broken where it does not fit its box, so nothing runs past a side of the page
+// or into the next cell; a name that fits a line by itself stays whole, and no letter is lost.
+TEST(LongTokens, AreBrokenWhereTheyDoNotFitTheirBoxAndNowhereElse)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("tokens.pdf");
+    const ToolResult r = ConvertRepro("long-tokens.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+
+    const QList<PdfWord> words = PdfWords(pdf);
+    EXPECT_EQ(OutsideTextArea(words), QStringList());
+    EXPECT_EQ(OverlappingWords(words), QStringList());
+    QStringList texts;
+    for (const PdfWord& w : words)
+        texts << w.text;
+    // pdftotext writes the quotes as &quot;
+    EXPECT_TRUE(texts.contains(QStringLiteral("&quot;ExamplePassword&quot;;"))) << texts.join(' ').toStdString();
+    const QString text = LettersOnly(PdfText(pdf));
+    for (const char* token : {"ExamplePasswordThatRunsOnAndOn", "BLOWFISHBCRYPTBINSALTSIZEOFTHESALT",
+                              "mobimetagetpublisherofthebookhere", "Antidisestablishmentarianisms",
+                              "MMMMMMMMMMMMMMMMMMMMM"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(token))) << token;
+    EXPECT_TRUE(text.contains(LettersOnly(QString::fromUtf8(
+        "\xE0\xB4\xAE\xE0\xB4\xB2\xE0\xB4\xAF\xE0\xB4\xBE\xE0\xB4\xB3\xE0\xB4\x82\xE0\xB4\xB8\xE0\xB4\xBE"))));
+
+    // The word of the table cell, read down its column (a reading across the row interleaves
+    // the next cells' words with its pieces).
+    const PdfWord* first = nullptr;
+    for (const PdfWord& w : words)
+        if (w.text.startsWith(QStringLiteral("abcdef")))
+            first = &w;
+    ASSERT_NE(first, nullptr);
+    QString column;
+    for (const PdfWord& w : words)
+        if (w.page == first->page && qAbs(w.xMin - first->xMin) < 1 && w.yMin >= first->yMin)
+            column += LettersOnly(w.text);
+    EXPECT_TRUE(column.startsWith(QStringLiteral("abcdefghijklmnopqrstuvwxyz"))) << column.toStdString();
 }
 
 // ---- Imported style sheets --------------------------------------------------------------
