@@ -485,6 +485,60 @@ TEST(LongTokens, AreBrokenWhereTheyDoNotFitTheirBoxAndNowhereElse)
     EXPECT_TRUE(column.startsWith(QStringLiteral("abcdefghijklmnopqrstuvwxyz"))) << column.toStdString();
 }
 
+// ---- Underlined and struck-through text ---------------------------------------------------
+
+// True when a row of the page between `top` and `bottom` is dark from `left` to `right`: a line
+// drawn across, as no row of letters is.
+bool RowAcross(const QByteArray& pixels, int width, double left, double right, double top, double bottom)
+{
+    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
+        bool dark = true;
+        for (int x = static_cast<int>(left) + 1; x < static_cast<int>(right) && dark; ++x)
+            dark = Dark(pixels, width, x, y, 200);
+        if (dark)
+            return true;
+    }
+    return false;
+}
+
+// The lines MuPDF does not draw: under the words of <u> and text-decoration: underline, across
+// the space between two of them, through the words of <s> and line-through, both for both, and
+// none under or through the words around them.
+TEST(TextDecoration, DrawsTheLinesUnderAndThroughTheWordsThatAskForThem)
+{
+    TestFolder folder;
+    const QString book = folder.WriteFile(
+        QStringLiteral("lines.mobi"),
+        Mobi("<p>Plainly <u>underlined words</u> then <s>struck words</s> and "
+             "<span class=\"both\">doubly</span> after.</p>",
+             "<style>.both { text-decoration: underline line-through }</style>"));
+    const QString pdf = folder / QStringLiteral("lines.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    int width = 0;
+    const QByteArray pixels = GreyPage(pdf, width);
+    ASSERT_FALSE(pixels.isEmpty());
+    struct Expected {
+        bool under;
+        bool through;
+    };
+    const QList<Expected> expected = {{false, false}, {true, false}, {true, false}, {false, false}, {false, true},
+                                      {false, true},  {false, false}, {true, true}, {false, false}};
+    const QList<PdfWord> words = PdfWords(pdf);
+    ASSERT_EQ(words.size(), expected.size());
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const PdfWord& w = words[i];
+        const double height = w.yMax - w.yMin;
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_EQ(RowAcross(pixels, width, w.xMin, w.xMax, w.yMax - height / 3, w.yMax + 1), expected[i].under);
+        EXPECT_EQ(RowAcross(pixels, width, w.xMin, w.xMax, w.yMin + height * 0.35, w.yMax - height * 0.35),
+                  expected[i].through);
+    }
+    // The space between the two underlined words is underlined; the one after them is not.
+    EXPECT_TRUE(RowAcross(pixels, width, words[1].xMax, words[2].xMin, words[1].yMax - 4, words[1].yMax + 1));
+    EXPECT_FALSE(RowAcross(pixels, width, words[2].xMax, words[3].xMin, words[2].yMax - 4, words[2].yMax + 1));
+}
+
 // ---- Imported style sheets --------------------------------------------------------------
 
 struct ImportCase {

@@ -94,6 +94,7 @@ std::map<std::string, PassCase> ChapterCases()
          Doc("<p class=\"n\">Note &#x2014;x</p><p>y</p>", "<style>p.n::before { content: \"Note \\2014 \" }</style>")},
         {"TextTransform", Doc("<p class=\"up\">caf\xC3\xA9 &amp; <i>tea</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>"),
          Doc("<p class=\"up\">CAF\xC3\x89 &amp; <i>TEA</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>")},
+        {"TextDecoration", "<p><u>a b</u></p>", "<p><u><bwdeco id=\"bwdecou\">a</bwdeco> <bwdeco id=\"bwdecou\">b</bwdeco></u></p>"},
         {"TextDirection", "<html><body><p>x</p></body></html>", "<html><body dir=\"rtl\"><p>x</p></body></html>"},
         {"LineBreaks", "<p>" + Repeat("x", 40) + "</p>",
          "<p>xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx</p>"},
@@ -288,6 +289,47 @@ INSTANTIATE_TEST_SUITE_P(
                  "<style>p.l{text-transform:lowercase}</style><p class=l>loud<p>STAYS"},
         PassCase{"other_selectors_not_read", "<style>div p { text-transform: uppercase }</style><div><p>x</p></div>",
                  "<style>div p { text-transform: uppercase }</style><div><p>x</p></div>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TextDecorationCase : public ::testing::TestWithParam<PassCase> {};
+
+// The words to decorate, as the layout finds them: "[u:word]" for <bwdeco id="bwdecou">word</bwdeco>.
+std::string Marked(std::string markup)
+{
+    for (const char kind : {'u', 's', 'b'}) {
+        const std::string open = std::string("<bwdeco id=\"bwdeco") + kind + "\">";
+        for (size_t at = markup.find(open); at != std::string::npos; at = markup.find(open, at))
+            markup.replace(at, open.size(), std::string("[") + kind + ":");
+    }
+    for (size_t at = markup.find("</bwdeco>"); at != std::string::npos; at = markup.find("</bwdeco>", at))
+        markup.replace(at, 9, "]");
+    return markup;
+}
+
+TEST_P(TextDecorationCase, MarksEachWordOfUnderlinedAndStruckThroughText)
+{
+    const std::vector<mobibook::BookFile> sheets = {{"s.css", "text/css", "span.x { text-decoration: underline }"}};
+    EXPECT_EQ(Marked(stylefeatures::MarkDecorations(GetParam().in, sheets)), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, TextDecorationCase,
+    ::testing::Values(
+        PassCase{"elements", "<p><u>an ins</u> <ins>i</ins> <s>s</s><strike>k</strike><del>d</del> plain</p>",
+                 "<p><u>[u:an] [u:ins]</u> <ins>[u:i]</ins> <s>[s:s]</s><strike>[s:k]</strike><del>[s:d]</del> plain</p>"},
+        PassCase{"style_attribute_and_nesting",
+                 "<p style=\"text-decoration: underline line-through\">both <b>bold&amp;</b></p>"
+                 "<div style=\"text-decoration:underline\">u <s>us</s> <span style=\"text-decoration:none\">still</span></div>",
+                 "<p style=\"text-decoration: underline line-through\">[b:both] <b>[b:bold&amp;]</b></p>"
+                 "<div style=\"text-decoration:underline\">[u:u] <s>[b:us]</s> <span style=\"text-decoration:none\">[u:still]</span></div>"},
+        PassCase{"linked_sheet_and_style_element",
+                 "<html><head><title>t t</title><link rel=\"stylesheet\" href=\"s.css\"/><style>.s{text-decoration:line-through}</style>"
+                 "</head><body><span class=\"x\">a</span><i class=\"s\">b</i><span>c</span></body></html>",
+                 "<html><head><title>t t</title><link rel=\"stylesheet\" href=\"s.css\"/><style>.s{text-decoration:line-through}</style>"
+                 "</head><body><span class=\"x\">[u:a]</span><i class=\"s\">[s:b]</i><span>c</span></body></html>"},
+        PassCase{"unclosed_paragraph_ends", "<p style=\"text-decoration:underline\">a<p>b<br><u>c<img src=\"x.jpg\">d",
+                 "<p style=\"text-decoration:underline\">[u:a]<p>b<br><u>[u:c]<img src=\"x.jpg\">[u:d]"},
+        PassCase{"nothing_decorated", "<p>plain <span>text</span></p>", "<p>plain <span>text</span></p>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class GeneratedContentCase : public ::testing::TestWithParam<PassCase> {};

@@ -10,11 +10,13 @@
 #include "MarkupTags.h"
 #include "PageSlices.h"
 #include "PdfPages.h"
+#include "StyleFeatures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <cstring>
 #include <set>
 #include <strings.h>
 #include <string>
@@ -170,7 +172,8 @@ struct Stretch {
     fz_display_list* list = nullptr;
     pageslices::Drawn drawn;
     float end = 0;
-    bool breakAfter = false; // a page break follows
+    bool breakAfter = false;   // a page break follows
+    std::vector<fz_rect> lines; // under and through decorated text, which MuPDF does not draw
 };
 
 void DropStretches(fz_context* ctx, std::vector<Stretch>& stretches)
@@ -188,11 +191,105 @@ struct TokenPlace {
 };
 using TokenPlaces = std::vector<TokenPlace>; // of one stretch
 
-void CollectTokenPlace(fz_context*, void* arg, const fz_story_element_position* position)
+// A word of underlined or struck-through text as the layout placed it (see
+// stylefeatures::MarkDecorations); the space before it may be counted in.
+struct DecorationPlace {
+    fz_rect rect;
+    char kind; // 'u' underline, 's' line-through, 'b' both
+};
+
+// What the layout is asked where it placed: marked tokens, when looked for, and decorated words.
+struct Asked {
+    TokenPlaces* tokens;
+    std::vector<DecorationPlace>* decorations;
+};
+
+void CollectPlace(fz_context*, void* arg, const fz_story_element_position* position)
 {
+    const Asked& asked = *static_cast<Asked*>(arg);
+    const fz_rect& r = position->rect;
+    if (!position->id || r.x1 <= r.x0)
+        return;
     size_t token = 0;
-    if (linebreaks::TokenIndex(position->id, token) && position->rect.x1 > position->rect.x0)
-        static_cast<TokenPlaces*>(arg)->push_back({token, position->rect});
+    if (asked.tokens && linebreaks::TokenIndex(position->id, token)) {
+        asked.tokens->push_back({token, r});
+        return;
+    }
+    const size_t prefix = strlen(stylefeatures::DecorationElement);
+    const char* id = position->id;
+    if (asked.decorations && strncmp(id, stylefeatures::DecorationElement, prefix) == 0 && strlen(id) == prefix + 1)
+        asked.decorations->push_back({r, id[prefix]});
+}
+
+// Where the lines of decorated text go, in ems of its size: an underline below the baseline, a
+// line-through at half the height of a small letter; both as thick as a sixteenth of an em. The
+// line runs on across a gap narrower than JoinedGap between two decorated words of a line: the
+// space between them.
+constexpr float UnderlineDrop = 0.1f;
+constexpr float StrikeRise = 0.28f;
+constexpr float LineWeight = 1.0f / 16;
+constexpr float JoinedGap = 0.4f;
+
+// The lines to draw under and through the decorated words of a stretch, from where their glyphs
+// are (`inked`, one for each of `placed`): MuPDF 1.21 draws none.
+std::vector<fz_rect> DecorationLines(const std::vector<DecorationPlace>& placed, const std::vector<fz_rect>& inked)
+{
+    // Runs of decorated words along a line, joined across the spaces between them.
+    std::vector<DecorationPlace> runs;
+    for (size_t i = 0; i < placed.size() && i < inked.size(); ++i) {
+        if (fz_is_empty_rect(inked[i]))
+            continue; // a space the layout counted in with the word after it
+        const fz_rect& ink = inked[i];
+        const float em = ink.y1 - ink.y0;
+        if (!runs.empty()) {
+            DecorationPlace& last = runs.back();
+            const float gap = ink.x0 - last.rect.x1;
+            if (last.kind == placed[i].kind && std::abs(last.rect.y1 - ink.y1) < 0.01f && gap >= -0.5f
+                && gap < JoinedGap * em) {
+                last.rect.x1 = std::max(last.rect.x1, ink.x1);
+                continue;
+            }
+        }
+        runs.push_back({ink, placed[i].kind});
+    }
+    std::vector<fz_rect> lines;
+    for (const DecorationPlace& run : runs) {
+        const fz_rect& r = run.rect;
+        const float em = r.y1 - r.y0;
+        const float baseline = r.y0 + 0.8f * em;
+        const float weight = std::max(0.5f, em * LineWeight);
+        if (run.kind == 'u' || run.kind == 'b')
+            lines.push_back({r.x0, baseline + em * UnderlineDrop, r.x1, baseline + em * UnderlineDrop + weight});
+        if (run.kind == 's' || run.kind == 'b')
+            lines.push_back({r.x0, baseline - em * StrikeRise - weight / 2, r.x1, baseline - em * StrikeRise + weight / 2});
+    }
+    return lines;
+}
+
+// Draws the lines of `lines` that lie in the band [from, to) of a stretch on `dev`, moved down by
+// `dy`, in black: the layout does not tell the colour of the text.
+void DrawLines(fz_context* ctx, fz_device* dev, const std::vector<fz_rect>& lines, float from, float to, float dy)
+{
+    fz_path* path = nullptr;
+    fz_var(path);
+    fz_try(ctx)
+    {
+        for (const fz_rect& line : lines) {
+            const float middle = (line.y0 + line.y1) / 2;
+            if (middle < from || middle >= to)
+                continue;
+            if (!path)
+                path = fz_new_path(ctx);
+            fz_rectto(ctx, path, line.x0, line.y0 + dy, line.x1, line.y1 + dy);
+        }
+        const float black = 0;
+        if (path)
+            fz_fill_path(ctx, dev, path, 0, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    }
+    fz_always(ctx)
+        fz_drop_path(ctx, path);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
 }
 
 // Lays the story of `markup` out, stretch by stretch up to each page break. Answers false when
@@ -206,6 +303,9 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
     fz_story* story = nullptr;
     fz_device* dev = nullptr;
     bool stalled = false;
+    const bool decorated = markup.find(stylefeatures::DecorationElement) != std::string::npos;
+    std::vector<DecorationPlace> decorations; // of the stretch being placed
+    std::vector<fz_rect> words;               // their places
     fz_var(text);
     fz_var(story);
     fz_var(dev);
@@ -220,9 +320,11 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
         for (int more = 1; more && !stalled;) {
             fz_rect filled = fz_empty_rect;
             more = fz_place_story(ctx, story, Endless, &filled);
-            if (places) {
-                places->emplace_back();
-                fz_story_positions(ctx, story, CollectTokenPlace, &places->back());
+            decorations.clear();
+            words.clear();
+            if (places || decorated) {
+                Asked asked{places ? &places->emplace_back() : nullptr, decorated ? &decorations : nullptr};
+                fz_story_positions(ctx, story, CollectPlace, &asked);
             }
             stretches.push_back(Stretch{});
             Stretch& s = stretches.back();
@@ -232,7 +334,10 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             fz_close_device(ctx, dev);
             fz_drop_device(ctx, dev);
             dev = nullptr;
-            s.drawn = pageslices::Measure(ctx, s.list, Area.x0, Area.x1);
+            for (const DecorationPlace& d : decorations)
+                words.push_back(d.rect);
+            s.drawn = pageslices::Measure(ctx, s.list, Area.x0, Area.x1, decorated ? &words : nullptr);
+            s.lines = DecorationLines(decorations, s.drawn.inked);
             s.breakAfter = more != 0;
             // The end of the last block, with its bottom margin; what was drawn when MuPDF's
             // answer is beyond reason.
@@ -284,6 +389,7 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
         const bool last = to == pageslices::NoCut;
         const float bandEnd = last ? from + room : to;
         pageslices::DrawSlice(ctx, s.list, flow.pdf->dev, from, bandEnd, flow.top - from, PageWidth);
+        DrawLines(ctx, flow.pdf->dev, s.lines, from, bandEnd, flow.top - from);
         flow.content = flow.content || pageslices::HasContent(s.drawn, from, bandEnd);
         if (last) {
             flow.top += std::max(0.0f, s.end - from);

@@ -423,9 +423,30 @@ void SliceEndTile(fz_context* ctx, fz_device* dev)
     fz_end_tile(ctx, Slice(dev)->target);
 }
 
+// The part of each of `words` that the glyphs on its baseline cover.
+void FindInk(std::vector<Glyph>& glyphs, const std::vector<fz_rect>& words, Drawn& drawn)
+{
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    for (const fz_rect& word : words) {
+        fz_rect ink = fz_empty_rect;
+        // The glyphs of a line lie on one baseline, inside the word's band.
+        auto g = std::lower_bound(glyphs.begin(), glyphs.end(), word.y0,
+                                  [](const Glyph& a, float y) { return a.y < y; });
+        for (; g != glyphs.end() && g->y <= word.y1; ++g) {
+            const float middle = (g->x0 + g->x1) / 2;
+            if (middle < word.x0 || middle > word.x1)
+                continue;
+            ink = fz_is_empty_rect(ink) ? fz_make_rect(g->x0, word.y0, g->x1, word.y1)
+                                        : fz_make_rect(std::min(ink.x0, g->x0), word.y0, std::max(ink.x1, g->x1), word.y1);
+        }
+        drawn.inked.push_back(ink);
+    }
+}
+
 } // namespace
 
-Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right)
+Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right, const std::vector<fz_rect>* words)
 {
     Drawn drawn;
     std::vector<Glyph> glyphs;
@@ -455,6 +476,8 @@ Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right)
         fz_rethrow(ctx);
     Merge(drawn.spans);
     FindOverlaps(glyphs, drawn);
+    if (words)
+        FindInk(glyphs, *words, drawn);
     return drawn;
 }
 

@@ -43,10 +43,15 @@ struct Drawn {
                              // drawn in the same places
     std::vector<Stray> strays;
     int outside = 0;         // glyphs past a side of the text area
+    std::vector<fz_rect> inked; // for each of the words asked about: the part its glyphs cover
+                                // on its baseline (white space aside), or an empty rectangle
 };
 
-// Measures the recorded stretch `list`, whose text area runs from `left` to `right`.
-Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right);
+// Measures the recorded stretch `list`, whose text area runs from `left` to `right`; with
+// `words` (places of words as the layout reports them, from a line's top to its bottom), tells
+// which part of each is covered by glyphs.
+Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right,
+              const std::vector<fz_rect>* words = nullptr);
 
 // Where the slice of a page that starts at `from` (stretch coordinates) and has `room` points
 // must end: the top of the first span that does not fit, or `NoCut` when every span below
