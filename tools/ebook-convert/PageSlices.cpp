@@ -17,11 +17,14 @@ constexpr float Descent = 0.2f;
 
 // ---- Measuring --------------------------------------------------------------------------
 
-// A glyph a text check looks at: its baseline and the advance it covers.
+// A glyph a text check looks at: its baseline, the advance it covers, its size and the text
+// object it was drawn with (the layout draws each block's text, and each colour of it, apart).
 struct Glyph {
     float y;
     float x0;
     float x1;
+    float size;
+    int text;
 };
 
 struct MeasureDevice {
@@ -30,14 +33,17 @@ struct MeasureDevice {
     float left;
     float right;
     std::vector<Glyph>* glyphs;
+    int texts = 0; // text objects drawn so far
 };
 
 // How far past a side of the text area a glyph may reach (a rounding, an italic's overhang).
 constexpr float SideSlack = 2.0f;
 
-// The share of the narrower glyph that two glyphs of a line must overlap by to count as one run
-// into the other: far more than any kerning.
+// How far two glyphs of a line drawn with different text objects must overlap to count as one
+// run into the other: a share of the narrower glyph, and a share of an em, both far more than
+// any kerning. (Kerned glyphs of a word are drawn with one text object anyway.)
 constexpr float OverlapShare = 0.4f;
+constexpr float OverlapEm = 0.2f;
 
 // Adds the strays of glyphs that run into the glyphs before them on their lines.
 void FindOverlaps(std::vector<Glyph>& glyphs, Drawn& drawn)
@@ -53,7 +59,8 @@ void FindOverlaps(std::vector<Glyph>& glyphs, Drawn& drawn)
         }
         const float overlap = reach->x1 - g.x0;
         const bool again = std::abs(g.x0 - reach->x0) < 0.01f && std::abs(g.x1 - reach->x1) < 0.01f;
-        if (!again && overlap > OverlapShare * std::min(g.x1 - g.x0, reach->x1 - reach->x0))
+        if (!again && g.text != reach->text && overlap > OverlapEm * std::min(g.size, reach->size)
+            && overlap > OverlapShare * std::min(g.x1 - g.x0, reach->x1 - reach->x0))
             drawn.strays.push_back({g.x0 + 0.5f * std::min(overlap, g.x1 - g.x0), g.y, g.x0});
         if (g.x1 > reach->x1)
             reach = &g;
@@ -95,6 +102,7 @@ void MarkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ct
 {
     MeasureDevice& measure = *reinterpret_cast<MeasureDevice*>(dev);
     Mark(dev, fz_bound_text(ctx, text, nullptr, ctm));
+    ++measure.texts;
     for (const fz_text_span* span = text->head; span; span = span->next) {
         const float size = fz_matrix_expansion(fz_concat(span->trm, ctm));
         for (int i = 0; i < span->len; ++i) {
@@ -118,7 +126,7 @@ void MarkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ct
                 measure.drawn->strays.push_back({middle, at.y, WholeWidth});
                 ++measure.drawn->outside;
             }
-            measure.glyphs->push_back({at.y, at.x, x1});
+            measure.glyphs->push_back({at.y, at.x, x1, size, measure.texts});
         }
     }
 }
