@@ -69,13 +69,38 @@ private:
         const int count = Between(low, high);
         for (int i = 0; i < count; ++i) {
             text += (i ? " " : "") + Token();
-            // A long word now and then, of letters no token has: the converter breaks it. (Words
-            // of 21 to 30 letters are left whole by the line-break pass and may still run past a
-            // narrow box's edge.)
+            // A long word now and then, of letters no token has: the converter breaks it where
+            // it does not fit its box, however narrow the box.
             if (Chance(3))
-                text += " " + std::string(Between(31, 80), 'x');
+                text += " " + LongWord();
         }
         return text;
+    }
+
+    // A word of 12 to 80 letters, or a name of code (letters and underscores), that no token
+    // equals.
+    std::string LongWord()
+    {
+        std::string word(Between(12, 80), 'x');
+        if (Chance(50))
+            for (size_t i = 4; i < word.size(); i += Between(3, 9))
+                word[i] = '_';
+        return word;
+    }
+
+    // Preformatted code: tokens and long names, with the spaces and line breaks of code.
+    std::string Code()
+    {
+        std::string code = "<pre>";
+        const int lines = Between(1, 6);
+        for (int i = 0; i < lines; ++i) {
+            // One call a statement: the order of a sum's operands is the compiler's.
+            code += std::string(Between(0, 4), ' ');
+            code += Token() + " = ";
+            code += LongWord() + " ( ";
+            code += Token() + " );\n";
+        }
+        return code + "</pre>";
     }
 
     std::string Colour()
@@ -85,11 +110,13 @@ private:
     }
 
     // A box's style: margins (a large top margin now and then), padding, border, background.
-    std::string BoxStyle()
+    // An outermost box is now and then indented deep, as a manual's nested definitions are; the
+    // boxes inside it still leave a line room for any token, so that tokens are never broken.
+    std::string BoxStyle(int depth)
     {
         std::string style = "margin:" + std::to_string(Chance(15) ? Between(5, 25) : Between(0, 2)) + "em "
                           + std::to_string(Between(0, 2)) + "em " + std::to_string(Between(0, 3)) + "em "
-                          + std::to_string(Between(0, 2)) + "em;";
+                          + std::to_string(depth == 0 && Chance(25) ? Between(4, 8) : Between(0, 2)) + "em;";
         if (Chance(50))
             style += "padding:" + std::to_string(Between(1, 12)) + "px;";
         if (Chance(40))
@@ -158,11 +185,11 @@ private:
         case 4:
             return List();
         case 5:
-            return Chance(40) ? PageBreak(depth) : Chance(40) ? Picture() : "<p>" + Words(1, 20) + "</p>";
+            return Chance(40) ? PageBreak(depth) : Chance(30) ? Picture() : Chance(40) ? Code() : "<p>" + Words(1, 20) + "</p>";
         default: {
             static const char* const boxes[] = {"div", "section", "blockquote", "div"};
             const std::string name = boxes[Between(0, 3)];
-            std::string box = "<" + name + " style=\"" + BoxStyle() + "\">";
+            std::string box = "<" + name + " style=\"" + BoxStyle(depth) + "\">";
             const int children = Between(1, 6);
             for (int i = 0; i < children; ++i)
                 box += Block(depth + 1);
@@ -206,14 +233,16 @@ TEST(LayoutProperty, EveryTokenOnAPageOnceInOrderInsideTheTextAreaAndNoBlankPage
         EXPECT_EQ(r.err, QByteArray());
         const QList<PdfWord> words = PdfWords(pdf);
         const QStringList outside = OutsideTextArea(words);
+        const QStringList overlapping = OverlappingWords(words);
         const QList<int> blank = BlankPages(pdf, words);
         const QString fault = TokenFault(maker.tokens, ReadingOrder(words));
         EXPECT_EQ(outside, QStringList());
+        EXPECT_EQ(overlapping, QStringList());
         EXPECT_EQ(blank, QList<int>());
         EXPECT_EQ(fault, QString());
         // A book that fails is kept for a closer look when LAYOUT_KEEP names a folder.
         const QString keep = qEnvironmentVariable("LAYOUT_KEEP");
-        if (!keep.isEmpty() && (!outside.isEmpty() || !blank.isEmpty() || !fault.isEmpty()))
+        if (!keep.isEmpty() && (!outside.isEmpty() || !overlapping.isEmpty() || !blank.isEmpty() || !fault.isEmpty()))
             QFile::copy(mobi, keep + QStringLiteral("/property-%1.mobi").arg(seed));
     }
 }

@@ -8,6 +8,7 @@
 #include "TableMarkup.h"
 #include "XhtmlAsHtml.h"
 #include "Fixtures.h"
+#include "PageChecks.h"
 #include "ToolRunner.h"
 
 #include "support/TestFolder.h"
@@ -61,6 +62,24 @@ int Depth(const std::string& markup)
     return static_cast<int>(deepest);
 }
 
+// Converts the reproducer `file` of tests/tools/repro into `pdf`, by way of a book our MOBI
+// writer makes of it.
+ToolResult ConvertRepro(const char* file, const QString& pdf)
+{
+    QFile html(QStringLiteral(BRINDLE_SOURCE_DIR "/tests/tools/repro/") + QLatin1String(file));
+    if (!html.open(QIODevice::ReadOnly))
+        return {};
+    mobiwrite::MobiBookSource source;
+    source.title = file;
+    source.author = "Brindlework tests";
+    source.html = html.readAll().toStdString();
+    QFile book(pdf + QStringLiteral(".mobi"));
+    if (!book.open(QIODevice::WriteOnly) || book.write(Written(source)) < 0)
+        return {};
+    book.close();
+    return RunTool(Converter, {book.fileName(), pdf});
+}
+
 // ---- XHTML read as HTML ----------------------------------------------------------------
 
 TEST(XhtmlAsHtml, WritesSelfClosedElementsOutAndLineBreaksOnce)
@@ -71,9 +90,9 @@ TEST(XhtmlAsHtml, WritesSelfClosedElementsOutAndLineBreaksOnce)
     EXPECT_EQ(xhtmlashtml::ForHtmlParser(plain), plain);
 }
 
-// True when the first page of `pdf`, drawn at 72 dpi (a pixel per point), has a dark pixel in
-// the few points left of `word`, at half its height: the cell border before it.
-bool BorderLeftOf(const QString& pdf, const PdfWord& word)
+// The first page of `pdf` drawn at 72 dpi (a pixel per point) in grey, a byte a pixel, and its
+// width; empty when it cannot be drawn.
+QByteArray GreyPage(const QString& pdf, int& width)
 {
     TestFolder folder;
     const QString prefix = folder / QStringLiteral("page");
@@ -81,16 +100,44 @@ bool BorderLeftOf(const QString& pdf, const PdfWord& word)
                                          QStringLiteral("-singlefile"), pdf, prefix});
     QFile f(prefix + QStringLiteral(".pgm"));
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QList<QByteArray> header = f.read(15).split('\n'); // "P5\n432 576\n255\n"
     const QList<QByteArray> size = header.value(1).split(' ');
-    const int width = size.value(0).toInt();
+    width = size.value(0).toInt();
     f.seek(header.value(0).size() + header.value(1).size() + header.value(2).size() + 3);
-    const QByteArray pixels = f.readAll();
+    return f.readAll();
+}
+
+bool Dark(const QByteArray& pixels, int width, int x, int y, int below = 128)
+{
+    const qsizetype at = qsizetype(y) * width + x;
+    return x >= 0 && x < width && at >= 0 && at < pixels.size() && static_cast<unsigned char>(pixels.at(at)) < below;
+}
+
+// True when the first page of `pdf` has a dark pixel in the few points left of `word`, at half
+// its height: the cell border before it.
+bool BorderLeftOf(const QString& pdf, const PdfWord& word)
+{
+    int width = 0;
+    const QByteArray pixels = GreyPage(pdf, width);
     const int y = static_cast<int>((word.yMin + word.yMax) / 2);
     for (int x = static_cast<int>(word.xMin) - 5; x < static_cast<int>(word.xMin); ++x)
-        if (x >= 0 && static_cast<unsigned char>(pixels.at(y * width + x)) < 128)
+        if (Dark(pixels, width, x, y))
             return true;
+    return false;
+}
+
+// True when a line is drawn down through `word` on the first page of `pdf`: a column of its box
+// dark from its top to its bottom, as no letter is (the box reaches below the baseline).
+bool LineThrough(const QByteArray& pixels, int width, const PdfWord& word)
+{
+    for (int x = static_cast<int>(word.xMin); x <= static_cast<int>(word.xMax); ++x) {
+        bool dark = true;
+        for (int y = static_cast<int>(word.yMin) + 1; y < static_cast<int>(word.yMax) && dark; ++y)
+            dark = Dark(pixels, width, x, y, 200); // a line of a pixel's width drawn grey
+        if (dark)
+            return true;
+    }
     return false;
 }
 
@@ -291,24 +338,34 @@ INSTANTIATE_TEST_SUITE_P(
     Markup, TableRewrite,
     ::testing::Values(
         TableCase{"display_block", "<table style=\"display:block; width:100%\"><tr><td>a</td></tr></table>",
-                  "<table style=\" width:100%\"><tr><td>a</td></tr></table>"},
+                  "<table style=\" width:100%\"><tr><td style=\"padding:0\">"},
         TableCase{"display_none_kept", "<table style=\"display:none\"><tr><td>a</td></tr></table>",
                   "<table style=\"display:none\">"},
         TableCase{"border_attribute", "<table border=\"2\"><tr><td>a</td></tr></table>",
-                  "<table border=\"2\" style=\"border:2px solid\"><tr><td style=\"border:1px solid;padding:1px 3px\">"},
+                  "<table border=\"2\" style=\"border:2px solid\"><tr><td style=\"border:1px solid;padding:0\">"
+                  "<div style=\"margin:0 0% 0 0%;padding:1px 2px\">a</div></td>"},
+        TableCase{"cells_in_their_columns_with_the_table_padding",
+                  "<table cellpadding=\"10\"><tr><td>a</td><td style=\"padding: 4px\">b<td>c</tr><tr><td>d</table>",
+                  "<tr><td style=\"padding:0\"><div style=\"margin:0 66.67% 0 0%;padding:10px 10px\">a</div></td>"
+                  "<td style=\"padding: 4px;padding:0\"><div style=\"margin:0 33.33% 0 33.33%;padding:10px 10px;padding:4px\">b"
+                  "</div><td style=\"padding:0\"><div style=\"margin:0 0% 0 66.67%;padding:10px 10px\">c</div></tr>"
+                  "<tr><td style=\"padding:0\"><div style=\"margin:0 66.67% 0 0%;padding:10px 10px\">d</div></table>"},
+        TableCase{"caption_as_wide_as_its_table", "<table style=\"border-width:2px; width: 12em\"><caption>T</caption>",
+                  "<div style=\"text-align:center;width:12em\">T</div><table"},
         TableCase{"no_border", "<table border=\"0\"><tr><td>a</td></tr></table>",
-                  "<table border=\"0\"><tr><td>a</td></tr></table>"},
+                  "<table border=\"0\"><tr><td style=\"padding:0\"><div"},
         TableCase{"border_without_value", "<table border><tr><td>a</td></tr></table>",
                   "<table border style=\"border:1px solid\">"},
         TableCase{"style_words_inside_a_title", "<table title=\"a style=display:block\" style=\"display:block;color:red\">"
                   "<tr><td>a</td></tr></table>",
                   "<table title=\"a style=display:block\" style=\"color:red\">"},
         TableCase{"caption_first", "<p>x</p><table><tr><td>a</td></tr><caption>Tides</caption></table>",
-                  "<p>x</p><div style=\"text-align:center\">Tides</div><table><tr><td>a</td></tr></table>"},
+                  "<p>x</p><div style=\"text-align:center\">Tides</div><table><tr><td style=\"padding:0\">"},
         TableCase{"inner_table", "<table><tr><td>a</td><td><table><tr><td>b</td><td>c</td></tr></table></td></tr></table>",
-                  "<td><span><span><span>b</span> <span>c</span> </span><br/></span></td>"},
+                  "<div style=\"margin:0 0% 0 50%;padding:1px 1px\"><span><span><span>b</span> <span>c</span> </span>"
+                  "<br/></span></div></td>"},
         TableCase{"blocks_in_cell", "<table><tr><td><p>one</p><p>two</p></td></tr></table>",
-                  "<td><span>one</span><br/><span>two</span><br/></td>"}),
+                  "<div style=\"margin:0 0% 0 0%;padding:1px 1px\"><span>one</span><br/><span>two</span><br/></div></td>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
@@ -345,6 +402,141 @@ TEST(Tables, KeepEveryCellInReadingOrderWithTheCaptionAbove)
             EXPECT_FALSE(BorderLeftOf(pdf, w)) << w.text.toStdString();
         }
     }
+}
+
+// A table as the Kindle Format 8 sample writes it (border, cellspacing, cellpadding, a width and a
+// caption), and the same without a width: each cell keeps its padding, no border runs through a
+// word, and the caption is centred over its table.
+TEST(Tables, KeepCellPaddingWithTheBordersClearOfTheTextAndTheCaptionCentred)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("padding.pdf");
+    const ToolResult r = ConvertRepro("table-border-padding.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    int width = 0;
+    const QByteArray pixels = GreyPage(pdf, width);
+    ASSERT_FALSE(pixels.isEmpty());
+    QList<PdfWord> captions;
+    int cells = 0;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        if (w.text == QStringLiteral("Table"))
+            captions << w;
+        if (w.text == QStringLiteral("content"))
+            ++cells;
+        if (w.text == QStringLiteral("content") || (w.text.endsWith(QLatin1Char(',')) && !captions.isEmpty()))
+            EXPECT_FALSE(LineThrough(pixels, width, w)) << "a border through " << w.text.toStdString() << " at "
+                                                        << w.xMin << "," << w.yMin;
+    }
+    EXPECT_EQ(cells, 8);
+    for (const PdfWord& w : PdfWords(pdf))
+        if (w.text.endsWith(QLatin1Char(',')) && w.page == 1 && w.yMin > captions.value(0).yMax) {
+            // 10 pixels of padding (7.5 points): no border within 5 points of a cell's first word.
+            EXPECT_FALSE(BorderLeftOf(pdf, w)) << w.text.toStdString() << " at " << w.xMin << "," << w.yMin;
+        }
+    // The first table is 12em (144 points) wide from the left of the text, where the book's
+    // first word starts; the second as wide as the text, around the page's middle.
+    ASSERT_EQ(captions.size(), 2);
+    const double left = PdfWords(pdf).value(0).xMin;
+    EXPECT_NEAR((captions[0].xMin + captions[0].xMax) / 2, left + 72, 3);
+    EXPECT_NEAR((captions[1].xMin + captions[1].xMax) / 2, 216, 3);
+}
+
+// ---- Tokens too wide for their box ------------------------------------------------------
+
+// Code indented deep, a name in a narrow box, a word wider than its table cell, a heading word
+// wider than the text area in any script, a heading word whose link mark alone runs past the
+// side: each is broken where it does not fit its box, so nothing runs past a side of the page
+// or into the next cell; a name that fits a line by itself stays whole, and no letter is lost.
+TEST(LongTokens, AreBrokenWhereTheyDoNotFitTheirBoxAndNowhereElse)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("tokens.pdf");
+    const ToolResult r = ConvertRepro("long-tokens.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+
+    const QList<PdfWord> words = PdfWords(pdf);
+    EXPECT_EQ(OutsideTextArea(words), QStringList());
+    EXPECT_EQ(OverlappingWords(words), QStringList());
+    QStringList texts;
+    for (const PdfWord& w : words)
+        texts << w.text;
+    // pdftotext writes the quotes as &quot;
+    EXPECT_TRUE(texts.contains(QStringLiteral("&quot;ExamplePassword&quot;;"))) << texts.join(' ').toStdString();
+    const QString text = LettersOnly(PdfText(pdf));
+    for (const char* token : {"ExamplePasswordThatRunsOnAndOn", "BLOWFISHBCRYPTBINSALTSIZEOFTHESALT",
+                              "mobimetagetpublisherofthebookhere", "Antidisestablishmentarianisms",
+                              "MMMMMMMMMMMMMMMMMMMMM"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(token))) << token;
+    EXPECT_TRUE(text.contains(LettersOnly(QString::fromUtf8(
+        "\xE0\xB4\xAE\xE0\xB4\xB2\xE0\xB4\xAF\xE0\xB4\xBE\xE0\xB4\xB3\xE0\xB4\x82\xE0\xB4\xB8\xE0\xB4\xBE"))));
+
+    // The word of the table cell, read down its column (a reading across the row interleaves
+    // the next cells' words with its pieces).
+    const PdfWord* first = nullptr;
+    for (const PdfWord& w : words)
+        if (w.text.startsWith(QStringLiteral("abcdef")))
+            first = &w;
+    ASSERT_NE(first, nullptr);
+    QString column;
+    for (const PdfWord& w : words)
+        if (w.page == first->page && qAbs(w.xMin - first->xMin) < 1 && w.yMin >= first->yMin)
+            column += LettersOnly(w.text);
+    EXPECT_TRUE(column.startsWith(QStringLiteral("abcdefghijklmnopqrstuvwxyz"))) << column.toStdString();
+}
+
+// ---- Underlined and struck-through text ---------------------------------------------------
+
+// True when a row of the page between `top` and `bottom` is dark from `left` to `right`: a line
+// drawn across, as no row of letters is.
+bool RowAcross(const QByteArray& pixels, int width, double left, double right, double top, double bottom)
+{
+    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
+        bool dark = true;
+        for (int x = static_cast<int>(left) + 1; x < static_cast<int>(right) && dark; ++x)
+            dark = Dark(pixels, width, x, y, 200);
+        if (dark)
+            return true;
+    }
+    return false;
+}
+
+// The lines MuPDF does not draw: under the words of <u> and text-decoration: underline, across
+// the space between two of them, through the words of <s> and line-through, both for both, and
+// none under or through the words around them.
+TEST(TextDecoration, DrawsTheLinesUnderAndThroughTheWordsThatAskForThem)
+{
+    TestFolder folder;
+    const QString book = folder.WriteFile(
+        QStringLiteral("lines.mobi"),
+        Mobi("<p>Plainly <u>underlined words</u> then <s>struck words</s> and "
+             "<span class=\"both\">doubly</span> after.</p>",
+             "<style>.both { text-decoration: underline line-through }</style>"));
+    const QString pdf = folder / QStringLiteral("lines.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    int width = 0;
+    const QByteArray pixels = GreyPage(pdf, width);
+    ASSERT_FALSE(pixels.isEmpty());
+    struct Expected {
+        bool under;
+        bool through;
+    };
+    const QList<Expected> expected = {{false, false}, {true, false}, {true, false}, {false, false}, {false, true},
+                                      {false, true},  {false, false}, {true, true}, {false, false}};
+    const QList<PdfWord> words = PdfWords(pdf);
+    ASSERT_EQ(words.size(), expected.size());
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const PdfWord& w = words[i];
+        const double height = w.yMax - w.yMin;
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_EQ(RowAcross(pixels, width, w.xMin, w.xMax, w.yMax - height / 3, w.yMax + 1), expected[i].under);
+        EXPECT_EQ(RowAcross(pixels, width, w.xMin, w.xMax, w.yMin + height * 0.35, w.yMax - height * 0.35),
+                  expected[i].through);
+    }
+    // The space between the two underlined words is underlined; the one after them is not.
+    EXPECT_TRUE(RowAcross(pixels, width, words[1].xMax, words[2].xMin, words[1].yMax - 4, words[1].yMax + 1));
+    EXPECT_FALSE(RowAcross(pixels, width, words[2].xMax, words[3].xMin, words[2].yMax - 4, words[2].yMax + 1));
 }
 
 // ---- Imported style sheets --------------------------------------------------------------

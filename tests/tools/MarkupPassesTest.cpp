@@ -79,7 +79,8 @@ std::map<std::string, PassCase> ChapterCases()
              + "<div style=\"margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0\">x"
              + Repeat("</div>", 17)},
         {"TableMarkup", "<table style=\"display:block\"><tr><td>a</td></tr></table>",
-         "<table style=\"\"><tr><td>a</td></tr></table>"},
+         "<table style=\"\"><tr><td style=\"padding:0\"><div style=\"margin:0 0% 0 0%;padding:1px 1px\">a</div></td></tr>"
+         "</table>"},
         {"BlockElements", Doc("<span><h4>H</h4>T</span>"),
          "<html><head>" + SectioningStyle + "</head><body><span class=\"x-brindle-block\"><h4>H</h4>T</span></body></html>"},
         {"StyleFeatures", Doc("<p style=\"background: url(a.png) #9fe0ff\"><font color=\"red\">r</font></p>"),
@@ -93,6 +94,7 @@ std::map<std::string, PassCase> ChapterCases()
          Doc("<p class=\"n\">Note &#x2014;x</p><p>y</p>", "<style>p.n::before { content: \"Note \\2014 \" }</style>")},
         {"TextTransform", Doc("<p class=\"up\">caf\xC3\xA9 &amp; <i>tea</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>"),
          Doc("<p class=\"up\">CAF\xC3\x89 &amp; <i>TEA</i></p><p>tea</p>", "<style>.up{text-transform:uppercase}</style>")},
+        {"TextDecoration", "<p><u>a b</u></p>", "<p><u><bwdeco id=\"bwdecou\">a</bwdeco> <bwdeco id=\"bwdecou\">b</bwdeco></u></p>"},
         {"TextDirection", "<html><body><p>x</p></body></html>", "<html><body dir=\"rtl\"><p>x</p></body></html>"},
         {"LineBreaks", "<p>" + Repeat("x", 40) + "</p>",
          "<p>xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx</p>"},
@@ -289,6 +291,47 @@ INSTANTIATE_TEST_SUITE_P(
                  "<style>div p { text-transform: uppercase }</style><div><p>x</p></div>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class TextDecorationCase : public ::testing::TestWithParam<PassCase> {};
+
+// The words to decorate, as the layout finds them: "[u:word]" for <bwdeco id="bwdecou">word</bwdeco>.
+std::string Marked(std::string markup)
+{
+    for (const char kind : {'u', 's', 'b'}) {
+        const std::string open = std::string("<bwdeco id=\"bwdeco") + kind + "\">";
+        for (size_t at = markup.find(open); at != std::string::npos; at = markup.find(open, at))
+            markup.replace(at, open.size(), std::string("[") + kind + ":");
+    }
+    for (size_t at = markup.find("</bwdeco>"); at != std::string::npos; at = markup.find("</bwdeco>", at))
+        markup.replace(at, 9, "]");
+    return markup;
+}
+
+TEST_P(TextDecorationCase, MarksEachWordOfUnderlinedAndStruckThroughText)
+{
+    const std::vector<mobibook::BookFile> sheets = {{"s.css", "text/css", "span.x { text-decoration: underline }"}};
+    EXPECT_EQ(Marked(stylefeatures::MarkDecorations(GetParam().in, sheets)), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, TextDecorationCase,
+    ::testing::Values(
+        PassCase{"elements", "<p><u>an ins</u> <ins>i</ins> <s>s</s><strike>k</strike><del>d</del> plain</p>",
+                 "<p><u>[u:an] [u:ins]</u> <ins>[u:i]</ins> <s>[s:s]</s><strike>[s:k]</strike><del>[s:d]</del> plain</p>"},
+        PassCase{"style_attribute_and_nesting",
+                 "<p style=\"text-decoration: underline line-through\">both <b>bold&amp;</b></p>"
+                 "<div style=\"text-decoration:underline\">u <s>us</s> <span style=\"text-decoration:none\">still</span></div>",
+                 "<p style=\"text-decoration: underline line-through\">[b:both] <b>[b:bold&amp;]</b></p>"
+                 "<div style=\"text-decoration:underline\">[u:u] <s>[b:us]</s> <span style=\"text-decoration:none\">[u:still]</span></div>"},
+        PassCase{"linked_sheet_and_style_element",
+                 "<html><head><title>t t</title><link rel=\"stylesheet\" href=\"s.css\"/><style>.s{text-decoration:line-through}</style>"
+                 "</head><body><span class=\"x\">a</span><i class=\"s\">b</i><span>c</span></body></html>",
+                 "<html><head><title>t t</title><link rel=\"stylesheet\" href=\"s.css\"/><style>.s{text-decoration:line-through}</style>"
+                 "</head><body><span class=\"x\">[u:a]</span><i class=\"s\">[s:b]</i><span>c</span></body></html>"},
+        PassCase{"unclosed_paragraph_ends", "<p style=\"text-decoration:underline\">a<p>b<br><u>c<img src=\"x.jpg\">d",
+                 "<p style=\"text-decoration:underline\">[u:a]<p>b<br><u>[u:c]<img src=\"x.jpg\">[u:d]"},
+        PassCase{"nothing_decorated", "<p>plain <span>text</span></p>", "<p>plain <span>text</span></p>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class GeneratedContentCase : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(GeneratedContentCase, WritesTheContentOfBeforeAndAfterRules)
@@ -378,6 +421,59 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"unclosed_comment_ends_the_text", "<p>" + Repeat("x", 40) + "<!-- " + Repeat("y", 40),
                  "<p>xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx<!-- " + Repeat("y", 40)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Tokens too wide for their box -----------------------------------------------------------
+
+// Each token of the markup as its text, "pre:" before one inside preformatted text.
+std::vector<std::string> TokenTexts(const std::string& markup)
+{
+    std::vector<std::string> texts;
+    for (const linebreaks::Token& t : linebreaks::FindTokens(markup))
+        texts.push_back((t.preformatted ? "pre:" : "") + markup.substr(t.begin, t.end - t.begin));
+    return texts;
+}
+
+TEST(LongTokens, AreTheRunsOfBodyTextWithoutABreakOpportunity)
+{
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(TokenTexts("<html><head><title>Title words</title><style>p{x:y}</style></head><body>"
+                         "<p>A <b>bold</b>face well-known x&#x200B;yz caf&eacute; a&shy;b</p>"
+                         "<pre>int main_loop(void);</pre><!-- a comment --><script>var v;</script>ok</body></html>"),
+              (Texts{"bold", "face", "well", "known", "yz", "caf&eacute;", "pre:int", "pre:main_loop(void);", "ok"}));
+    // Words of a script without spaces are no token; characters are counted, marks with theirs.
+    const std::vector<linebreaks::Token> tokens = linebreaks::FindTokens("<p>\xE6\xBC\xA2\xE5\xAD\x97 e\xCC\x81t\xC3\xA9</p>");
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].characters, 3u);
+    // A tag that nothing closes ends the text.
+    EXPECT_EQ(TokenTexts("<p>long word<b class=\"x"), (Texts{"long", "word"}));
+}
+
+TEST(LongTokens, AreMarkedWithTheirIndexAndBrokenOnlyWhereAsked)
+{
+    const std::string markup = "<p>Call mobi_meta_get_publisher now</p><pre>x = averyveryverylongname;</pre>"
+                               "<h1>Antidisestablishment</h1><h2>&#xD2E;&#xD4D;&#xD2E;&#xD32;&#xD2F;</h2>";
+    const std::vector<linebreaks::Token> tokens = linebreaks::FindTokens(markup);
+    ASSERT_EQ(tokens.size(), 6u);
+    const std::string marked = linebreaks::MarkTokens(markup, tokens);
+    EXPECT_NE(marked.find("<bwtok id=\"bwtok1\">mobi_meta_get_publisher</bwtok>"), std::string::npos) << marked;
+    size_t index = 99;
+    EXPECT_TRUE(linebreaks::TokenIndex("bwtok12", index));
+    EXPECT_EQ(index, 12u);
+    EXPECT_FALSE(linebreaks::TokenIndex("bwtok", index));
+    EXPECT_FALSE(linebreaks::TokenIndex("chapter1", index));
+    EXPECT_FALSE(linebreaks::TokenIndex(nullptr, index));
+
+    // Code and names break with a zero-width space, a word of letters with a soft hyphen; a
+    // Malayalam conjunct (ma, virama, ma) is never split.
+    const std::string broken = linebreaks::BreakTokens(markup, tokens, {{1, 10}, {4, 7}, {5, 1}});
+    EXPECT_EQ(broken, "<p>Call mobi_meta_&#x200B;get_publis&#x200B;her now</p><pre>x = averyveryverylongname;</pre>"
+                      "<h1>Antidis&#xAD;establi&#xAD;shment</h1>"
+                      "<h2>&#xD2E;&#xD4D;&#xD2E;&#x200B;&#xD32;&#x200B;&#xD2F;</h2>");
+    EXPECT_EQ(linebreaks::BreakTokens(markup, tokens, {{3, 8}}),
+              "<p>Call mobi_meta_get_publisher now</p><pre>x = averyver&#x200B;yverylon&#x200B;gname;</pre>"
+              "<h1>Antidisestablishment</h1><h2>&#xD2E;&#xD4D;&#xD2E;&#xD32;&#xD2F;</h2>");
+    EXPECT_EQ(linebreaks::BreakTokens(markup, tokens, {}), markup);
+}
 
 // ---- Stray end tags ---------------------------------------------------------------------------
 

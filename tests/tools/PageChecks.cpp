@@ -41,6 +41,22 @@ QStringList OutsideTextArea(const QList<PdfWord>& words)
     return outside;
 }
 
+QStringList OverlappingWords(const QList<PdfWord>& words)
+{
+    QStringList overlapping;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+            const PdfWord& a = words[i];
+            const PdfWord& b = words[j];
+            const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+            const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+            // More than a sliver each way: words of a line touch at most.
+            if (across > 1 && down > 0.5 * std::min(a.yMax - a.yMin, b.yMax - b.yMin))
+                overlapping << QStringLiteral("page %1: %2 / %3").arg(a.page).arg(a.text, b.text);
+        }
+    return overlapping;
+}
+
 QList<int> BlankPages(const QString& pdfPath, const QList<PdfWord>& words)
 {
     QSet<int> drawn;

@@ -15,6 +15,10 @@ constexpr double AreaLeft = 36, AreaTop = 36, AreaRight = 396, AreaBottom = 540;
 // edge more than 2 points beyond its sides), as "page N: word".
 QStringList OutsideTextArea(const QList<PdfWord>& words);
 
+// The words of `words` drawn over another word of their line (a word wider than its table cell
+// run into the next one), each pair as "page N: word / word".
+QStringList OverlappingWords(const QList<PdfWord>& words);
+
 // The pages (from 1) of `pdfPath` with neither a word nor a picture.
 QList<int> BlankPages(const QString& pdfPath, const QList<PdfWord>& words);
 

@@ -5,13 +5,18 @@
 #include <mupdf/fitz.h>
 
 #include "ChapterPieces.h"
+#include "LineBreaks.h"
 #include "MuPdfContext.h"
 #include "MarkupTags.h"
 #include "PageSlices.h"
 #include "PdfPages.h"
+#include "StyleFeatures.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <cstring>
 #include <set>
 #include <strings.h>
 #include <string>
@@ -167,7 +172,8 @@ struct Stretch {
     fz_display_list* list = nullptr;
     pageslices::Drawn drawn;
     float end = 0;
-    bool breakAfter = false; // a page break follows
+    bool breakAfter = false;   // a page break follows
+    std::vector<fz_rect> lines; // under and through decorated text, which MuPDF does not draw
 };
 
 void DropStretches(fz_context* ctx, std::vector<Stretch>& stretches)
@@ -177,16 +183,129 @@ void DropStretches(fz_context* ctx, std::vector<Stretch>& stretches)
     stretches.clear();
 }
 
+// Where a token that linebreaks::MarkTokens marked was placed: one rectangle for each word of
+// it, from its baseline and size.
+struct TokenPlace {
+    size_t token;
+    fz_rect rect;
+};
+using TokenPlaces = std::vector<TokenPlace>; // of one stretch
+
+// A word of underlined or struck-through text as the layout placed it (see
+// stylefeatures::MarkDecorations); the space before it may be counted in.
+struct DecorationPlace {
+    fz_rect rect;
+    char kind; // 'u' underline, 's' line-through, 'b' both
+};
+
+// What the layout is asked where it placed: marked tokens, when looked for, and decorated words.
+struct Asked {
+    TokenPlaces* tokens;
+    std::vector<DecorationPlace>* decorations;
+};
+
+void CollectPlace(fz_context*, void* arg, const fz_story_element_position* position)
+{
+    const Asked& asked = *static_cast<Asked*>(arg);
+    const fz_rect& r = position->rect;
+    if (!position->id || r.x1 <= r.x0)
+        return;
+    size_t token = 0;
+    if (asked.tokens && linebreaks::TokenIndex(position->id, token)) {
+        asked.tokens->push_back({token, r});
+        return;
+    }
+    const size_t prefix = strlen(stylefeatures::DecorationElement);
+    const char* id = position->id;
+    if (asked.decorations && strncmp(id, stylefeatures::DecorationElement, prefix) == 0 && strlen(id) == prefix + 1)
+        asked.decorations->push_back({r, id[prefix]});
+}
+
+// Where the lines of decorated text go, in ems of its size: an underline below the baseline, a
+// line-through at half the height of a small letter; both as thick as a sixteenth of an em. The
+// line runs on across a gap narrower than JoinedGap between two decorated words of a line: the
+// space between them.
+constexpr float UnderlineDrop = 0.1f;
+constexpr float StrikeRise = 0.28f;
+constexpr float LineWeight = 1.0f / 16;
+constexpr float JoinedGap = 0.4f;
+
+// The lines to draw under and through the decorated words of a stretch, from where their glyphs
+// are (`inked`, one for each of `placed`): MuPDF 1.21 draws none.
+std::vector<fz_rect> DecorationLines(const std::vector<DecorationPlace>& placed, const std::vector<fz_rect>& inked)
+{
+    // Runs of decorated words along a line, joined across the spaces between them.
+    std::vector<DecorationPlace> runs;
+    for (size_t i = 0; i < placed.size() && i < inked.size(); ++i) {
+        if (fz_is_empty_rect(inked[i]))
+            continue; // a space the layout counted in with the word after it
+        const fz_rect& ink = inked[i];
+        const float em = ink.y1 - ink.y0;
+        if (!runs.empty()) {
+            DecorationPlace& last = runs.back();
+            const float gap = ink.x0 - last.rect.x1;
+            if (last.kind == placed[i].kind && std::abs(last.rect.y1 - ink.y1) < 0.01f && gap >= -0.5f
+                && gap < JoinedGap * em) {
+                last.rect.x1 = std::max(last.rect.x1, ink.x1);
+                continue;
+            }
+        }
+        runs.push_back({ink, placed[i].kind});
+    }
+    std::vector<fz_rect> lines;
+    for (const DecorationPlace& run : runs) {
+        const fz_rect& r = run.rect;
+        const float em = r.y1 - r.y0;
+        const float baseline = r.y0 + 0.8f * em;
+        const float weight = std::max(0.5f, em * LineWeight);
+        if (run.kind == 'u' || run.kind == 'b')
+            lines.push_back({r.x0, baseline + em * UnderlineDrop, r.x1, baseline + em * UnderlineDrop + weight});
+        if (run.kind == 's' || run.kind == 'b')
+            lines.push_back({r.x0, baseline - em * StrikeRise - weight / 2, r.x1, baseline - em * StrikeRise + weight / 2});
+    }
+    return lines;
+}
+
+// Draws the lines of `lines` that lie in the band [from, to) of a stretch on `dev`, moved down by
+// `dy`, in black: the layout does not tell the colour of the text.
+void DrawLines(fz_context* ctx, fz_device* dev, const std::vector<fz_rect>& lines, float from, float to, float dy)
+{
+    fz_path* path = nullptr;
+    fz_var(path);
+    fz_try(ctx)
+    {
+        for (const fz_rect& line : lines) {
+            const float middle = (line.y0 + line.y1) / 2;
+            if (middle < from || middle >= to)
+                continue;
+            if (!path)
+                path = fz_new_path(ctx);
+            fz_rectto(ctx, path, line.x0, line.y0 + dy, line.x1, line.y1 + dy);
+        }
+        const float black = 0;
+        if (path)
+            fz_fill_path(ctx, dev, path, 0, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    }
+    fz_always(ctx)
+        fz_drop_path(ctx, path);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
 // Lays the story of `markup` out, stretch by stretch up to each page break. Answers false when
 // MuPDF stalls (places nothing, again and again) or draws characters outside the area instead
-// of placing them; `misplaced` counts those characters.
+// of placing them; `misplaced` counts those characters. With `places`, where the marked tokens
+// of each stretch were placed is added to it.
 bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, fz_archive* archive,
-                std::vector<Stretch>& stretches, int& misplaced)
+                std::vector<Stretch>& stretches, int& misplaced, std::vector<TokenPlaces>* places = nullptr)
 {
     fz_buffer* text = nullptr;
     fz_story* story = nullptr;
     fz_device* dev = nullptr;
     bool stalled = false;
+    const bool decorated = markup.find(stylefeatures::DecorationElement) != std::string::npos;
+    std::vector<DecorationPlace> decorations; // of the stretch being placed
+    std::vector<fz_rect> words;               // their places
     fz_var(text);
     fz_var(story);
     fz_var(dev);
@@ -201,6 +320,12 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
         for (int more = 1; more && !stalled;) {
             fz_rect filled = fz_empty_rect;
             more = fz_place_story(ctx, story, Endless, &filled);
+            decorations.clear();
+            words.clear();
+            if (places || decorated) {
+                Asked asked{places ? &places->emplace_back() : nullptr, decorated ? &decorations : nullptr};
+                fz_story_positions(ctx, story, CollectPlace, &asked);
+            }
             stretches.push_back(Stretch{});
             Stretch& s = stretches.back();
             s.list = fz_new_display_list(ctx, fz_infinite_rect);
@@ -209,7 +334,10 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             fz_close_device(ctx, dev);
             fz_drop_device(ctx, dev);
             dev = nullptr;
-            s.drawn = pageslices::Measure(ctx, s.list);
+            for (const DecorationPlace& d : decorations)
+                words.push_back(d.rect);
+            s.drawn = pageslices::Measure(ctx, s.list, Area.x0, Area.x1, decorated ? &words : nullptr);
+            s.lines = DecorationLines(decorations, s.drawn.inked);
             s.breakAfter = more != 0;
             // The end of the last block, with its bottom margin; what was drawn when MuPDF's
             // answer is beyond reason.
@@ -261,6 +389,7 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
         const bool last = to == pageslices::NoCut;
         const float bandEnd = last ? from + room : to;
         pageslices::DrawSlice(ctx, s.list, flow.pdf->dev, from, bandEnd, flow.top - from, PageWidth);
+        DrawLines(ctx, flow.pdf->dev, s.lines, from, bandEnd, flow.top - from);
         flow.content = flow.content || pageslices::HasContent(s.drawn, from, bandEnd);
         if (last) {
             flow.top += std::max(0.0f, s.end - from);
@@ -373,42 +502,170 @@ std::string WithoutInlineBreaks(const std::string& markup)
     return out;
 }
 
-// Lays one piece out and onto pages. MuPDF 1.21 stalls at some page breaks, or draws content
-// outside the area instead of placing it; the piece is then laid out again with a leading line,
-// and, failing that, without its page breaks: a lost page break costs less than lost text.
-void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive* archive, int& misplaced)
+// The ways a piece is laid out, tried in turn: as it is; with a leading line; without its page
+// breaks.
+constexpr int Attempts = 3;
+
+std::string AsAttempted(const std::string& markup, int attempt)
 {
+    if (attempt == 0)
+        return markup;
+    return WithLeadingLine(attempt == 1 ? markup : WithoutInlineBreaks(markup));
+}
+
+// Lays the piece out the first way MuPDF neither stalls at nor draws outside the area; answers
+// the way, and throws when none does. With `from`, only that way and those after it are tried.
+int PlacePiece(fz_context* ctx, const std::string& markup, fz_archive* archive, std::vector<Stretch>& stretches,
+               int& misplaced, std::vector<TokenPlaces>* places = nullptr, int from = 0)
+{
+    for (int attempt = from; attempt < Attempts; ++attempt) {
+        DropStretches(ctx, stretches);
+        if (places)
+            places->clear();
+        int lost = 0;
+        const char* style = attempt == 2 ? NoBreakStyle.c_str() : PageStyle;
+        const bool placed = PlaceStory(ctx, AsAttempted(markup, attempt), style, archive, stretches, lost, places);
+        if (attempt == 2 && !placed)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "some content does not fit on a page");
+        if ((placed && lost == 0) || attempt == 2) {
+            misplaced += lost;
+            return attempt;
+        }
+    }
+    return Attempts - 1;
+}
+
+bool HasStrays(const std::vector<Stretch>& stretches)
+{
+    for (const Stretch& s : stretches)
+        if (!s.drawn.strays.empty())
+            return true;
+    return false;
+}
+
+// Keeps a broken piece of a token a little narrower than its room: the glyphs of a proportional
+// font differ in width, and a soft hyphen adds one.
+constexpr float PieceShare = 0.9f;
+
+// The tokens placed where their glyphs stray (past a side of the text area, or into the next
+// cell), each with the characters per piece that keeps it inside its room: the width of its
+// line in its box. A token that starts inside another straying one on its line is the one run
+// into, and is left as it is.
+std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, const std::vector<TokenPlaces>& places,
+                                        const std::vector<linebreaks::Token>& tokens)
+{
+    std::map<size_t, size_t> pieces;
+    for (size_t i = 0; i < stretches.size() && i < places.size(); ++i) {
+        const TokenPlaces& placed = places[i];
+        std::vector<float> room(placed.size(), std::numeric_limits<float>::infinity());
+        std::vector<float> reach(placed.size(), 0); // how far right the word of the token reaches
+        auto stray = [&](size_t j, const pageslices::Stray& s) {
+            const fz_rect& r = placed[j].rect;
+            const float width = s.limit == pageslices::WholeWidth ? Area.x1 - Area.x0 : s.limit - r.x0;
+            if (width > 0.5f) {
+                room[j] = std::min(room[j], width);
+                reach[j] = std::max({reach[j], r.x1, s.x});
+            }
+        };
+        for (const pageslices::Stray& s : stretches[i].drawn.strays) {
+            // The token the glyph belongs to; or, for a glyph of no token (one character, or a
+            // link's mark written against a heading's last word), the token its word begins
+            // with: the nearest to its left on its line, within a line's height.
+            size_t left = placed.size();
+            bool inside = false;
+            for (size_t j = 0; j < placed.size(); ++j) {
+                const fz_rect& r = placed[j].rect;
+                if (s.y < r.y0 || s.y > r.y1 || s.x < r.x0)
+                    continue;
+                if (s.x <= r.x1) {
+                    stray(j, s);
+                    inside = true;
+                } else if (s.x - r.x1 < r.y1 - r.y0 && (left == placed.size() || r.x1 > placed[left].rect.x1)) {
+                    left = j;
+                }
+            }
+            if (!inside && left < placed.size())
+                stray(left, s);
+        }
+        for (size_t j = 0; j < placed.size(); ++j) {
+            if (std::isinf(room[j]))
+                continue;
+            const fz_rect& r = placed[j].rect;
+            bool runInto = false;
+            for (size_t k = 0; k < placed.size() && !runInto; ++k) {
+                const fz_rect& o = placed[k].rect;
+                runInto = k != j && !std::isinf(room[k]) && std::abs(o.y1 - r.y1) < 0.5f && o.x0 < r.x0 - 0.5f
+                       && r.x0 < o.x1;
+            }
+            const size_t token = placed[j].token;
+            if (runInto || token >= tokens.size())
+                continue;
+            const float share = std::min(1.0f, room[j] / (reach[j] - r.x0));
+            const size_t characters = tokens[token].characters;
+            const size_t piece = std::max<size_t>(1, static_cast<size_t>(characters * share * PieceShare));
+            if (piece >= characters)
+                continue;
+            const auto known = pieces.find(token);
+            pieces[token] = known == pieces.end() ? piece : std::min(known->second, piece);
+        }
+    }
+    return pieces;
+}
+
+// How many times a piece is laid out again with its straying tokens broken: each time breaks
+// the pieces that still stray.
+constexpr int BreakRounds = 3;
+
+// Lays one piece out and onto pages. MuPDF 1.21 stalls at some page breaks, or draws content
+// outside the area instead of placing them; the piece is then laid out again with a leading
+// line, and, failing that, without its page breaks: a lost page break costs less than lost text.
+// A token too wide for its box (a name in code indented deep, a long word in a narrow cell or a
+// large heading) runs past its edge: such tokens are found, broken where they do not fit, and
+// the piece is laid out again. `outside` counts the glyphs left past a side of the text area.
+void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive* archive, int& misplaced,
+              int& outside)
+{
+    // Everything with a destructor lives outside fz_try, which MuPDF leaves by longjmp.
     std::vector<Stretch> stretches;
+    std::vector<Stretch> probe;
+    std::string text = markup;
+    std::vector<linebreaks::Token> tokens;
+    std::vector<TokenPlaces> places;
+    std::map<size_t, size_t> pieces;
     fz_try(ctx)
     {
         int lost = 0;
-        bool placed = PlaceStory(ctx, markup, PageStyle, archive, stretches, lost) && lost == 0;
-        if (!placed) {
-            DropStretches(ctx, stretches);
+        const int attempt = PlacePiece(ctx, text, archive, stretches, lost);
+        for (int round = 0; round < BreakRounds && HasStrays(stretches); ++round) {
+            tokens = linebreaks::FindTokens(text);
+            int probeLost = 0;
+            PlacePiece(ctx, linebreaks::MarkTokens(text, tokens), archive, probe, probeLost, &places, attempt);
+            pieces = StrayingTokens(probe, places, tokens);
+            DropStretches(ctx, probe);
+            if (pieces.empty())
+                break;
+            text = linebreaks::BreakTokens(text, tokens, pieces);
             lost = 0;
-            placed = PlaceStory(ctx, WithLeadingLine(markup), PageStyle, archive, stretches, lost) && lost == 0;
-        }
-        if (!placed) {
-            DropStretches(ctx, stretches);
-            lost = 0;
-            if (!PlaceStory(ctx, WithLeadingLine(WithoutInlineBreaks(markup)), NoBreakStyle.c_str(), archive,
-                            stretches, lost))
-                fz_throw(ctx, FZ_ERROR_GENERIC, "some content does not fit on a page");
+            PlacePiece(ctx, text, archive, stretches, lost, nullptr, attempt);
         }
         misplaced += lost;
         for (const Stretch& s : stretches) {
+            outside += s.drawn.outside;
             LayStretch(ctx, flow, s);
             if (s.breakAfter)
                 FinishPage(ctx, flow);
         }
     }
     fz_always(ctx)
+    {
         DropStretches(ctx, stretches);
+        DropStretches(ctx, probe);
+    }
     fz_catch(ctx)
         fz_rethrow(ctx);
 }
 
-bool RunStories(const StoryJob& job, std::string& reason, int& misplaced)
+bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& outside)
 {
     fz_context* ctx = mupdfcontext::NewQuiet(FZ_STORE_DEFAULT);
     if (!ctx) {
@@ -442,7 +699,7 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced)
         for (const chapterpieces::Piece& piece : *job.pieces) {
             if (piece.newPage)
                 FinishPage(ctx, flow);
-            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced);
+            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced, outside);
         }
         FinishPage(ctx, flow);
         empty = pdf.pages == 0;
@@ -484,9 +741,12 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
     const std::vector<mobibook::BookFile> sheets; // resolved in place by the markup passes
     int misplaced = 0;
-    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason, misplaced);
+    int outside = 0;
+    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason, misplaced, outside);
     if (misplaced > 0)
         warnings.push_back(std::to_string(misplaced) + " characters could not be placed on a page and are left out");
+    if (outside > 0)
+        warnings.push_back(std::to_string(outside) + " characters run past the side of the page and may be cut");
     return ok;
 }
 

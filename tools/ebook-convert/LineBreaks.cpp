@@ -409,7 +409,143 @@ void Breaker::MarkLongRuns(const std::vector<Unit>& units, const Limits& limits,
     finish(start, units.size(), true);
 }
 
+// Whether a token may be broken before unit `i`: not before its first character, a mark or a
+// joined character, and not after a zero-width joiner or a virama (a conjunct stays whole).
+bool MayBreakTokenBefore(const std::vector<Unit>& units, size_t i)
+{
+    if (i == 0 || JoinsPrevious(units[i].c))
+        return false;
+    const UChar32 previous = units[i - 1].c;
+    return previous != 0x200D && (previous < 0 || u_getCombiningClass(previous) != 9);
+}
+
+// A word of letters of a script that marks a break inside a word with a hyphen.
+bool IsHyphenatedWord(const std::vector<Unit>& units)
+{
+    for (const Unit& u : units) {
+        if (JoinsPrevious(u.c))
+            continue;
+        if (u.c < 0 || !u_isalpha(u.c))
+            return false;
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(u.c, &status);
+        if (script != USCRIPT_LATIN && script != USCRIPT_GREEK && script != USCRIPT_CYRILLIC)
+            return false;
+    }
+    return true;
+}
+
+// Adds the tokens of the text [from, to) (no tags in it) to `tokens`.
+void AddTokens(const std::string& markup, size_t from, size_t to, bool preformatted, std::vector<Token>& tokens)
+{
+    const std::vector<Unit> units = Decode(markup, from, to);
+    size_t start = 0, characters = 0;
+    auto finish = [&](size_t end) {
+        if (characters >= 2)
+            tokens.push_back({units[start].begin, units[end - 1].end, characters, preformatted});
+        start = end + 1;
+        characters = 0;
+    };
+    for (size_t i = 0; i < units.size(); ++i) {
+        const UChar32 c = units[i].c;
+        if (IsSpace(c) || IsBreakCharacter(c) || IsIdeographic(c))
+            finish(i);
+        else if (!JoinsPrevious(c))
+            ++characters;
+    }
+    finish(units.size());
+}
+
 } // namespace
+
+const char* const TokenElement = "bwtok";
+
+std::vector<Token> FindTokens(const std::string& markup)
+{
+    std::vector<Token> tokens;
+    int preDepth = 0;
+    size_t text = 0; // where the current stretch of text began
+    size_t textEnd = markup.size();
+    size_t pos = 0;
+    for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', pos)) {
+        const size_t end = markuptags::TagEnd(markup, lt, markup.size());
+        if (end == std::string::npos) {
+            if (markuptags::OpensMarkup(markup, lt)) {
+                textEnd = lt; // the rest of the markup is inside a tag nothing closes
+                break;
+            }
+            pos = lt + 1;
+            continue;
+        }
+        AddTokens(markup, text, lt, preDepth > 0, tokens);
+        pos = end;
+        const std::string name = TagName(markup, lt, end);
+        const bool closing = markup[lt + 1] == '/';
+        const bool empty = markup[end - 2] == '/';
+        if (!closing && !empty
+            && (name == "head" || name == "script" || name == "style" || name == "title" || name == "textarea"))
+            pos = FindClosingTag(markup, end, name);
+        else if (name == "pre" && !empty)
+            preDepth += closing ? (preDepth > 0 ? -1 : 0) : 1;
+        text = pos;
+    }
+    AddTokens(markup, text, std::max(text, textEnd), preDepth > 0, tokens);
+    return tokens;
+}
+
+std::string MarkTokens(const std::string& markup, const std::vector<Token>& tokens)
+{
+    std::string out;
+    out.reserve(markup.size() + tokens.size() * 32);
+    size_t copied = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        out.append(markup, copied, tokens[i].begin - copied);
+        out += std::string("<") + TokenElement + " id=\"" + TokenElement + std::to_string(i) + "\">";
+        out.append(markup, tokens[i].begin, tokens[i].end - tokens[i].begin);
+        out += std::string("</") + TokenElement + ">";
+        copied = tokens[i].end;
+    }
+    out.append(markup, copied, std::string::npos);
+    return out;
+}
+
+bool TokenIndex(const char* id, size_t& index)
+{
+    const size_t prefix = strlen(TokenElement);
+    if (!id || strncmp(id, TokenElement, prefix) != 0 || !isdigit(static_cast<unsigned char>(id[prefix])))
+        return false;
+    char* end = nullptr;
+    index = strtoul(id + prefix, &end, 10);
+    return *end == '\0';
+}
+
+std::string BreakTokens(const std::string& markup, const std::vector<Token>& tokens,
+                        const std::map<size_t, size_t>& pieces)
+{
+    std::string out;
+    size_t copied = 0;
+    for (const auto& [index, piece] : pieces) {
+        if (index >= tokens.size() || piece == 0)
+            continue;
+        const Token& token = tokens[index];
+        const std::vector<Unit> units = Decode(markup, token.begin, token.end);
+        const char* mark = !token.preformatted && IsHyphenatedWord(units) ? SoftHyphen : ZeroWidthSpace;
+        size_t counted = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (JoinsPrevious(units[i].c))
+                continue;
+            if (counted >= piece && MayBreakTokenBefore(units, i)) {
+                out.append(markup, copied, units[i].begin - copied);
+                out += mark;
+                copied = units[i].begin;
+                counted = 0;
+            }
+            ++counted;
+        }
+    }
+    out.append(markup, copied, std::string::npos);
+    return out;
+}
 
 std::string AddLineBreaks(const std::string& markup)
 {

@@ -2,7 +2,9 @@
 // Myanmar, written without spaces between words, and runs of characters too long for a line.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace linebreaks {
 
@@ -32,5 +34,42 @@ constexpr Limits Preformatted{45, 45};
 // A run too long for a line gets a break opportunity every RunPiece characters: at the largest
 // heading size a piece of RunPiece characters still fits the line.
 constexpr size_t RunPiece = 10;
+
+// ---- Tokens too wide for their box ------------------------------------------------------
+
+// The character counts above are guesses made without the layout: a token that fits the page
+// may still run past the edge of a narrow box (code in an indented box, a name in a table cell,
+// a large heading). The layout finds those by marking every token, laying the markup out, and
+// asking where each marked token was placed (see BookLayout.cpp); it then breaks only those.
+
+// A token: a run of at least two characters of text with no break opportunity in it (no space,
+// hyphen, zero-width space or soft hyphen, and no tag), as bytes [begin, end) of the markup.
+struct Token {
+    size_t begin;
+    size_t end;
+    size_t characters;
+    bool preformatted; // inside a pre element
+};
+
+// The tokens of the body text of `markup` (head, scripts, style sheets and comments aside).
+std::vector<Token> FindTokens(const std::string& markup);
+
+// The element name and id prefix that MarkTokens wraps token N in (<bwtok id="bwtokN">): an
+// unknown element, which lays out inline and no style sheet of a book selects.
+extern const char* const TokenElement;
+
+// `markup` with each of `tokens` wrapped in a TokenElement whose id carries its index.
+std::string MarkTokens(const std::string& markup, const std::vector<Token>& tokens);
+
+// The index of the token an id written by MarkTokens names; false for any other id.
+bool TokenIndex(const char* id, size_t& index);
+
+// `markup` with a break opportunity every `piece` characters inside each token of `pieces`
+// (token index to characters per piece): a soft hyphen inside a word of Latin, Greek or
+// Cyrillic letters outside preformatted text, a zero-width space anywhere else. No break goes
+// before a mark or joiner, after a zero-width joiner or after a virama, so that a cluster or
+// conjunct is drawn whole.
+std::string BreakTokens(const std::string& markup, const std::vector<Token>& tokens,
+                        const std::map<size_t, size_t>& pieces);
 
 } // namespace linebreaks

@@ -48,6 +48,11 @@ std::string WriteGeneratedContent(const std::string& markup, const BookContext& 
     return generatedcontent::Apply(markup, book.files, book.sheetRules);
 }
 
+std::string MarkDecorations(const std::string& markup, const BookContext& book)
+{
+    return stylefeatures::MarkDecorations(markup, book.files, book.sheetRules);
+}
+
 std::string ResolveImports(const std::string& css, const BookContext& book)
 {
     return cssimports::ResolveImports(css, book.files, book.fileName);
@@ -71,12 +76,14 @@ const std::vector<Pass>& ChapterPasses()
         {"TableMarkup", TextOnly<tablemarkup::Rewrite>},
         {"BlockElements", TextOnly<blockelements::MarkBlocks>},
         // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, generated content and
-        // capitals written out.
+        // capitals written out, underlined and struck-through text marked for the layout to draw
+        // its lines.
         {"StyleFeatures", TextOnly<stylefeatures::RewriteMarkup>},
         {"CssImports", ResolveStyleElements},
         {"WhiteSpace", TextOnly<whitespace::WrappingStyleElements>},
         {"GeneratedContent", WriteGeneratedContent},
         {"TextTransform", ApplyTextTransform},
+        {"TextDecoration", MarkDecorations},
         // Every character on the page: writing direction, then break opportunities last, since
         // they are added to the text the passes before leave.
         {"TextDirection", MarkTextDirection},

@@ -1,6 +1,7 @@
 #include "PageSlices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pageslices {
 
@@ -16,10 +17,55 @@ constexpr float Descent = 0.2f;
 
 // ---- Measuring --------------------------------------------------------------------------
 
+// A glyph a text check looks at: its baseline, the advance it covers, its size and the text
+// object it was drawn with (the layout draws each block's text, and each colour of it, apart).
+struct Glyph {
+    float y;
+    float x0;
+    float x1;
+    float size;
+    int text;
+};
+
 struct MeasureDevice {
     fz_device super;
     Drawn* drawn;
+    float left;
+    float right;
+    std::vector<Glyph>* glyphs;
+    int texts = 0; // text objects drawn so far
 };
+
+// How far past a side of the text area a glyph may reach (a rounding, an italic's overhang).
+constexpr float SideSlack = 2.0f;
+
+// How far two glyphs of a line drawn with different text objects must overlap to count as one
+// run into the other: a share of the narrower glyph, and a share of an em, both far more than
+// any kerning. (Kerned glyphs of a word are drawn with one text object anyway.)
+constexpr float OverlapShare = 0.4f;
+constexpr float OverlapEm = 0.2f;
+
+// Adds the strays of glyphs that run into the glyphs before them on their lines.
+void FindOverlaps(std::vector<Glyph>& glyphs, Drawn& drawn)
+{
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    const Glyph* reach = nullptr; // the glyph of the line so far that reaches furthest right
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        if (i == 0 || g.y != glyphs[i - 1].y) {
+            reach = &g;
+            continue;
+        }
+        const float overlap = reach->x1 - g.x0;
+        const bool again = std::abs(g.x0 - reach->x0) < 0.01f && std::abs(g.x1 - reach->x1) < 0.01f;
+        if (!again && g.text != reach->text && overlap > OverlapEm * std::min(g.size, reach->size)
+            && overlap > OverlapShare * std::min(g.x1 - g.x0, reach->x1 - reach->x0))
+            drawn.strays.push_back({g.x0 + 0.5f * std::min(overlap, g.x1 - g.x0), g.y, g.x0});
+        if (g.x1 > reach->x1)
+            reach = &g;
+    }
+}
 
 void Mark(fz_device* dev, fz_rect r)
 {
@@ -54,15 +100,33 @@ bool IsWhiteSpace(int ucs)
 
 void MarkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
 {
+    MeasureDevice& measure = *reinterpret_cast<MeasureDevice*>(dev);
     Mark(dev, fz_bound_text(ctx, text, nullptr, ctm));
+    ++measure.texts;
     for (const fz_text_span* span = text->head; span; span = span->next) {
         const float size = fz_matrix_expansion(fz_concat(span->trm, ctm));
         for (int i = 0; i < span->len; ++i) {
-            const fz_point at = fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm);
-            MarkSpan(dev, at.y - Ascent * size, at.y + Descent * size, !IsWhiteSpace(span->items[i].ucs));
-            Sign(dev, span->items[i].ucs, at);
+            const fz_text_item& item = span->items[i];
+            const fz_point at = fz_transform_point_xy(item.x, item.y, ctm);
+            const bool white = IsWhiteSpace(item.ucs);
+            MarkSpan(dev, at.y - Ascent * size, at.y + Descent * size, !white);
+            Sign(dev, item.ucs, at);
             if (at.y < 0)
-                ++reinterpret_cast<MeasureDevice*>(dev)->drawn->misplaced;
+                ++measure.drawn->misplaced;
+            if (white || item.gid < 0)
+                continue;
+            const float x1 = at.x + fz_advance_glyph(ctx, span->font, item.gid, span->wmode) * size;
+            if (x1 <= at.x)
+                continue; // a mark placed over the glyph before it
+            const float middle = (at.x + x1) / 2;
+            if (x1 > measure.right + SideSlack) {
+                measure.drawn->strays.push_back({middle, at.y, measure.right});
+                ++measure.drawn->outside;
+            } else if (at.x < measure.left - SideSlack) {
+                measure.drawn->strays.push_back({middle, at.y, WholeWidth});
+                ++measure.drawn->outside;
+            }
+            measure.glyphs->push_back({at.y, at.x, x1, size, measure.texts});
         }
     }
 }
@@ -367,13 +431,38 @@ void SliceEndTile(fz_context* ctx, fz_device* dev)
     fz_end_tile(ctx, Slice(dev)->target);
 }
 
+// The part of each of `words` that the glyphs on its baseline cover.
+void FindInk(std::vector<Glyph>& glyphs, const std::vector<fz_rect>& words, Drawn& drawn)
+{
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    for (const fz_rect& word : words) {
+        fz_rect ink = fz_empty_rect;
+        // The glyphs of a line lie on one baseline, inside the word's band.
+        auto g = std::lower_bound(glyphs.begin(), glyphs.end(), word.y0,
+                                  [](const Glyph& a, float y) { return a.y < y; });
+        for (; g != glyphs.end() && g->y <= word.y1; ++g) {
+            const float middle = (g->x0 + g->x1) / 2;
+            if (middle < word.x0 || middle > word.x1)
+                continue;
+            ink = fz_is_empty_rect(ink) ? fz_make_rect(g->x0, word.y0, g->x1, word.y1)
+                                        : fz_make_rect(std::min(ink.x0, g->x0), word.y0, std::max(ink.x1, g->x1), word.y1);
+        }
+        drawn.inked.push_back(ink);
+    }
+}
+
 } // namespace
 
-Drawn Measure(fz_context* ctx, fz_display_list* list)
+Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right, const std::vector<fz_rect>* words)
 {
     Drawn drawn;
+    std::vector<Glyph> glyphs;
     MeasureDevice* dev = fz_new_derived_device(ctx, MeasureDevice);
     dev->drawn = &drawn;
+    dev->left = left;
+    dev->right = right;
+    dev->glyphs = &glyphs;
     dev->super.fill_path = MeasureFillPath;
     dev->super.stroke_path = MeasureStrokePath;
     dev->super.fill_text = MeasureFillText;
@@ -394,6 +483,9 @@ Drawn Measure(fz_context* ctx, fz_display_list* list)
     fz_catch(ctx)
         fz_rethrow(ctx);
     Merge(drawn.spans);
+    FindOverlaps(glyphs, drawn);
+    if (words)
+        FindInk(glyphs, *words, drawn);
     return drawn;
 }
 

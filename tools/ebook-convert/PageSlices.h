@@ -22,6 +22,16 @@ struct Span {
     bool content; // text or a picture, as opposed to a rule or white space
 };
 
+// A glyph drawn where no text belongs: past a side of the text area, or over the glyph before it
+// on its line (a word wider than its table cell runs into the next cell).
+struct Stray {
+    float x;     // a point inside the glyph, on its baseline
+    float y;
+    float limit; // where the room of the glyph's line ends: the area's right side, or the start
+                 // of the glyph run into; WholeWidth when the glyph lies past the left side
+};
+constexpr float WholeWidth = -1e30f;
+
 // What a recorded stretch drew.
 struct Drawn {
     std::vector<Span> spans; // sorted by y0, overlapping ranges merged
@@ -31,10 +41,17 @@ struct Drawn {
     int misplaced = 0;       // glyphs drawn above the stretch's top: MuPDF left them unplaced
     uint64_t signature = 0;  // of the characters drawn and their places: equal for the same text
                              // drawn in the same places
+    std::vector<Stray> strays;
+    int outside = 0;         // glyphs past a side of the text area
+    std::vector<fz_rect> inked; // for each of the words asked about: the part its glyphs cover
+                                // on its baseline (white space aside), or an empty rectangle
 };
 
-// Measures the recorded stretch `list`.
-Drawn Measure(fz_context* ctx, fz_display_list* list);
+// Measures the recorded stretch `list`, whose text area runs from `left` to `right`; with
+// `words` (places of words as the layout reports them, from a line's top to its bottom), tells
+// which part of each is covered by glyphs.
+Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right,
+              const std::vector<fz_rect>* words = nullptr);
 
 // Where the slice of a page that starts at `from` (stretch coordinates) and has `room` points
 // must end: the top of the first span that does not fit, or `NoCut` when every span below

@@ -247,3 +247,102 @@ std::string RewriteMarkup(const std::string& markup)
 }
 
 } // namespace stylefeatures
+
+namespace stylefeatures {
+
+const char* const DecorationElement = "bwdeco";
+
+namespace {
+
+enum : unsigned { Underline = 1, LineThrough = 2 };
+
+unsigned ParseDecoration(const std::string& value)
+{
+    return (strcasestr(value.c_str(), "underline") ? Underline : 0u)
+         | (strcasestr(value.c_str(), "line-through") ? LineThrough : 0u);
+}
+
+// The lines the element of start tag `tag` asks for itself: by its name, its style attribute, or
+// the rule of `rules` that weighs most.
+unsigned OwnDecoration(const std::string& markup, const markuptags::Tag& tag, const std::vector<stylerules::Rule>& rules)
+{
+    unsigned lines = 0;
+    if (tag.name == "u" || tag.name == "ins")
+        lines = Underline;
+    else if (tag.name == "s" || tag.name == "strike" || tag.name == "del")
+        lines = LineThrough;
+    markuptags::Attribute attribute;
+    if (markuptags::FindAttribute(markup, tag.begin, tag.end - 1, "style", attribute)) {
+        const std::string value = stylerules::Value(attribute.value, "text-decoration");
+        if (!value.empty())
+            return ParseDecoration(value);
+    }
+    if (const stylerules::Rule* rule = stylerules::Winner(rules, markup, tag, "", "text-decoration"))
+        return ParseDecoration(stylerules::Value(rule->declarations, "text-decoration"));
+    return lines;
+}
+
+bool IsSpaceByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Appends text[from, to) with each word in a DecorationElement. The white space between words
+// stays outside: the layout gives a space to the element of the word after it.
+void AppendDecorated(const std::string& text, size_t from, size_t to, unsigned lines, std::string& out)
+{
+    const char kind = lines == (Underline | LineThrough) ? 'b' : lines == Underline ? 'u' : 's';
+    for (size_t i = from; i < to;) {
+        const bool gap = IsSpaceByte(text[i]);
+        size_t end = i;
+        while (end < to && IsSpaceByte(text[end]) == gap)
+            ++end;
+        if (gap) {
+            out.append(text, i, end - i);
+        } else {
+            out += std::string("<") + DecorationElement + " id=\"" + DecorationElement + kind + "\">";
+            out.append(text, i, end - i);
+            out += std::string("</") + DecorationElement + ">";
+        }
+        i = end;
+    }
+}
+
+bool MentionsDecoration(const std::string& text)
+{
+    return strcasestr(text.c_str(), "decoration") != nullptr;
+}
+
+} // namespace
+
+std::string MarkDecorations(const std::string& markup, const std::vector<mobibook::BookFile>& files,
+                            stylerules::SheetCache* sheets)
+{
+    bool any = MentionsDecoration(markup);
+    for (const char* element : {"<u", "<s>", "<s ", "<strike", "<del", "<ins"})
+        any = any || strcasestr(markup.c_str(), element) != nullptr;
+    for (const mobibook::BookFile& f : files)
+        any = any || (f.mediaType == "text/css" && MentionsDecoration(f.data));
+    if (!any)
+        return markup;
+    const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "text-decoration", sheets);
+    std::string out;
+    size_t copied = 0;
+    auto own = [&](const markuptags::Tag& tag, unsigned inherited) {
+        // A descendant's own decoration adds its lines to its ancestors'; none takes them away.
+        return inherited | OwnDecoration(markup, tag, rules);
+    };
+    stylerules::ForEachStyledText(markup, 0u, own, [&](size_t begin, size_t end, unsigned lines) {
+        if (lines == 0 || end <= begin)
+            return;
+        out.append(markup, copied, begin - copied);
+        AppendDecorated(markup, begin, end, lines, out);
+        copied = end;
+    });
+    if (copied == 0)
+        return markup;
+    out.append(markup, copied, std::string::npos);
+    return out;
+}
+
+} // namespace stylefeatures

@@ -173,4 +173,14 @@ const Rule* Winner(const std::vector<Rule>& rules, const std::string& markup, co
     return winner;
 }
 
+bool ClosesParagraph(const std::string& name)
+{
+    static const char* const names[] = {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "table",
+                                        "blockquote", "pre", "hr", "section", "article", "center", "address", "figure"};
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
 } // namespace stylerules

@@ -45,4 +45,57 @@ const Rule* Winner(const std::vector<Rule>& rules, const std::string& markup, co
 // The value of `property` in `declarations`, or "" when they do not set it.
 std::string Value(const std::string& declarations, const char* property);
 
+// True for the start tags that end a paragraph left open (<p>a<div>): a paragraph's style no
+// longer applies after them.
+bool ClosesParagraph(const std::string& name);
+
+// Walks the text of the body of `markup` with the value of a style property each element has:
+// `own(tag, inherited)` gives the value of the element of start tag `tag`, and
+// `text(begin, end, value)` is called for each stretch of text between tags, [begin, end), with
+// the value of its element (`none` outside any). The text of the head, style sheets and scripts
+// is left out; an end tag closes the elements opened since its own start tag.
+template <typename V, typename Own, typename Text>
+void ForEachStyledText(const std::string& markup, V none, Own own, Text text)
+{
+    struct Open {
+        std::string name;
+        V value;
+    };
+    std::vector<Open> open;
+    auto current = [&] { return open.empty() ? none : open.back().value; };
+    markuptags::Tag tag;
+    size_t pos = 0;
+    while (markuptags::NextTag(markup, pos, tag)) {
+        text(pos, tag.begin, current());
+        pos = tag.end;
+        if (tag.name == "style" || tag.name == "script" || tag.name == "head") {
+            if (!tag.closing && !tag.selfClosing) { // no text to style inside
+                const std::string close = "</" + tag.name;
+                size_t at = tag.end;
+                while ((at = markup.find("</", at)) != std::string::npos
+                       && !markuptags::StartsWithNoCase(markup, at, close.c_str()))
+                    at += 2;
+                pos = at == std::string::npos ? markup.size() : at;
+            }
+            continue;
+        }
+        if (tag.closing) {
+            size_t match = open.size();
+            while (match > 0 && open[match - 1].name != tag.name)
+                --match;
+            if (match > 0)
+                open.resize(match - 1);
+            continue;
+        }
+        if (ClosesParagraph(tag.name))
+            while (!open.empty() && open.back().name == "p")
+                open.pop_back();
+        if (tag.selfClosing || markuptags::IsVoidElement(tag.name))
+            continue;
+        const V value = own(tag, current());
+        open.push_back({tag.name, value});
+    }
+    text(pos, markup.size(), current());
+}
+
 } // namespace stylerules

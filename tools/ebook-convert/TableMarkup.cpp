@@ -2,7 +2,9 @@
 
 #include "MarkupTags.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -65,7 +67,91 @@ struct Table {
     bool bordered;        // border attribute other than 0
     size_t startInOut;    // where its start tag begins in the output
     int openCells;        // its cells open at this point
+    int columns = 1;      // the most cells of any of its rows
+    int column = 0;       // the cell of the current row that comes next
+    bool content = false; // the content block of a cell is open
+    std::string padding;  // of its cells
+    std::string width;    // the width its style gives it, if any
 };
+
+// The most cells of a row of the table whose start tag ends at `from`: MuPDF counts columns so,
+// whatever the cells span. Cells of tables inside it are not its own.
+int Columns(const std::string& markup, size_t from)
+{
+    int depth = 1, most = 1, cells = 0;
+    markuptags::Tag tag;
+    for (size_t pos = from; depth > 0 && markuptags::NextTag(markup, pos, tag); pos = tag.end) {
+        if (tag.name == "table" && !tag.selfClosing)
+            depth += tag.closing ? -1 : 1;
+        else if (depth == 1 && !tag.closing && tag.name == "tr")
+            cells = 0;
+        else if (depth == 1 && !tag.closing && (tag.name == "td" || tag.name == "th"))
+            most = std::max(most, ++cells);
+    }
+    return most;
+}
+
+// The value of CSS property `name` in the style attribute of `tag`, or "" (a property whose name
+// only ends so, such as border-width for width, does not count).
+std::string StyleValue(const std::string& tag, const std::string& name)
+{
+    size_t begin = 0, end = 0;
+    if (!markuptags::FindAttribute(tag, "style", begin, end))
+        return {};
+    std::string style = tag.substr(begin, end - begin);
+    for (char& c : style)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (size_t at = style.find(name); at != std::string::npos; at = style.find(name, at + 1)) {
+        const bool starts = at == 0 || style[at - 1] == ';' || isspace(static_cast<unsigned char>(style[at - 1]));
+        size_t colon = at + name.size();
+        while (colon < style.size() && isspace(static_cast<unsigned char>(style[colon])))
+            ++colon;
+        if (!starts || colon >= style.size() || style[colon] != ':')
+            continue;
+        const size_t stop = std::min(style.find(';', colon), style.size());
+        std::string value = style.substr(colon + 1, stop - colon - 1);
+        while (!value.empty() && isspace(static_cast<unsigned char>(value.back())))
+            value.pop_back();
+        while (!value.empty() && isspace(static_cast<unsigned char>(value.front())))
+            value.erase(0, 1);
+        return value.find_first_of("\"'<>") == std::string::npos ? value : std::string();
+    }
+    return {};
+}
+
+// The padding of a table's cells: its cellpadding attribute in pixels, or one pixel; never less
+// than two pixels at the sides of a bordered table, so that no border touches a letter.
+std::string CellPadding(const std::string& tableTag, bool bordered)
+{
+    const std::string given = Attribute(tableTag, "cellpadding", "");
+    const int pixels = given.empty() || !isdigit(static_cast<unsigned char>(given[0])) ? 1 : atoi(given.c_str());
+    const int sides = bordered ? std::max(pixels, 2) : pixels;
+    return std::to_string(pixels) + "px " + std::to_string(sides) + "px";
+}
+
+// The block that holds a cell's content. MuPDF 1.21 places a cell's text at the cell's edge,
+// ignoring its padding and drawing its border around the padding, outside the cell, over the
+// text of the next; but it lays a block in a cell out across the whole table. So the content
+// goes in a block that margins as wide as the other columns put in its own column, with the
+// cell's padding.
+std::string ContentStart(const Table& table, const std::string& cellPadding)
+{
+    const double share = 100.0 / table.columns;
+    const int column = std::min(table.column, table.columns - 1);
+    char margins[96];
+    snprintf(margins, sizeof margins, "margin:0 %.4g%% 0 %.4g%%;", share * (table.columns - column - 1),
+             share * column);
+    return std::string("<div style=\"") + margins + "padding:" + table.padding
+         + (cellPadding.empty() ? "" : ";padding:" + cellPadding) + "\">";
+}
+
+// Closes the content block of the open cell, if any.
+void EndContent(Table& table, std::string& out)
+{
+    if (table.content)
+        out += "</div>";
+    table.content = false;
+}
 
 } // namespace
 
@@ -93,7 +179,12 @@ std::string Rewrite(const std::string& markup)
             const std::string border = Attribute(text, "border", "0");
             const bool bordered = border.empty() || atoi(border.c_str()) > 0;
             const bool inner = !tables.empty();
-            tables.push_back({inner, bordered, out.size(), 0});
+            tables.push_back(Table{inner, bordered, out.size(), 0, 1, 0, false, {}, {}});
+            if (!inner) {
+                tables.back().columns = Columns(markup, tag.end);
+                tables.back().padding = CellPadding(text, bordered);
+                tables.back().width = StyleValue(text, "width");
+            }
             text = WithoutDisplay(text);
             if (bordered && !inner)
                 text = markuptags::WithStyle(text, "border:" + std::to_string(border.empty() ? 1 : atoi(border.c_str()))
@@ -105,9 +196,14 @@ std::string Rewrite(const std::string& markup)
                 continue; // a stray end tag
             if (tables.back().flat)
                 text = Renamed(text, tag, "span");
+            EndContent(tables.back(), out);
             tables.pop_back();
         } else if (tag.name == "caption" && !tag.closing) {
-            text = "<div style=\"text-align:center\">";
+            // Centred over its table: as wide as the table, when its style says how wide.
+            const std::string width = tables.empty() || tables.back().width.empty() ? "" : ";width:" + tables.back().width;
+            if (!tables.empty())
+                EndContent(tables.back(), out);
+            text = "<div style=\"text-align:center" + width + "\">";
             captionInOut = out.size();
         } else if (tag.name == "caption") {
             text = "</div>";
@@ -139,15 +235,28 @@ std::string Rewrite(const std::string& markup)
             // without its table, it has nothing to be placed in.
             text = Renamed(WithoutDisplay(text), tag, "div");
         } else if (tag.name == "td" || tag.name == "th") {
-            tables.back().openCells = tag.closing ? 0 : 1; // an end tag left out closes the cell before
+            Table& table = tables.back();
+            table.openCells = tag.closing ? 0 : 1; // an end tag left out closes the cell before
+            EndContent(table, out);
             if (!tag.closing) {
+                // The cell's own padding goes to its content block; the cell keeps none.
+                const std::string cellPadding = StyleValue(text, "padding");
                 text = WithoutDisplay(text);
-                if (tables.back().bordered)
-                    text = markuptags::WithStyle(text, "border:1px solid;padding:1px 3px");
+                text = markuptags::WithStyle(text, table.bordered ? "border:1px solid;padding:0" : "padding:0");
+                if (!tag.selfClosing) {
+                    text += ContentStart(table, cellPadding);
+                    table.content = true;
+                }
+                ++table.column;
             }
         } else {
-            if (tag.name == "tr" && !tables.empty())
-                tables.back().openCells = 0;
+            if (!tables.empty() && (tag.name == "tr" || tag.name == "thead" || tag.name == "tbody" || tag.name == "tfoot")) {
+                EndContent(tables.back(), out);
+                if (tag.name == "tr")
+                    tables.back().openCells = 0;
+                if (tag.name == "tr" && !tag.closing)
+                    tables.back().column = 0;
+            }
             if (!tag.closing)
                 text = WithoutDisplay(text);
         }

@@ -82,16 +82,6 @@ void AppendTransformed(const std::string& text, size_t from, size_t to, Transfor
     }
 }
 
-bool IsBlockStart(const std::string& name)
-{
-    static const char* const names[] = {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "table",
-                                        "blockquote", "pre", "hr", "section", "article", "center", "address", "figure"};
-    for (const char* n : names)
-        if (name == n)
-            return true;
-    return false;
-}
-
 } // namespace
 
 std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files, stylerules::SheetCache* sheets)
@@ -104,54 +94,23 @@ std::string Apply(const std::string& markup, const std::vector<mobibook::BookFil
             return markup;
     }
     const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "text-transform", sheets);
-    struct Open {
-        std::string name;
-        Transform transform;
-    };
-    std::vector<Open> open;
-    auto current = [&] { return open.empty() ? Transform::None : open.back().transform; };
     std::string out;
     out.reserve(markup.size());
     size_t copied = 0;
     bool wordStart = true;
-    markuptags::Tag tag;
-    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag);) {
-        // The text since the last tag, [pos, tag.begin), in the transform of its element.
-        const Transform before = current();
-        if (before != Transform::None && tag.begin > pos) {
-            out.append(markup, copied, pos - copied);
-            AppendTransformed(markup, pos, tag.begin, before, wordStart, out);
-            copied = tag.begin;
-        } else if (before == Transform::None) {
+    auto own = [&](const markuptags::Tag& tag, Transform inherited) {
+        const Transform transform = ForElement(markup, tag, rules);
+        return transform == Transform::Inherit ? inherited : transform;
+    };
+    stylerules::ForEachStyledText(markup, Transform::None, own, [&](size_t begin, size_t end, Transform transform) {
+        if (transform == Transform::None) {
             wordStart = true;
+        } else if (end > begin) {
+            out.append(markup, copied, begin - copied);
+            AppendTransformed(markup, begin, end, transform, wordStart, out);
+            copied = end;
         }
-        pos = tag.end;
-        if (tag.name == "style" || tag.name == "script" || tag.name == "head") {
-            if (!tag.closing && !tag.selfClosing) { // no text to transform inside
-                const std::string close = "</" + tag.name;
-                size_t at = tag.end;
-                while ((at = markup.find("</", at)) != std::string::npos && !markuptags::StartsWithNoCase(markup, at, close.c_str()))
-                    at += 2;
-                pos = at == std::string::npos ? markup.size() : at;
-            }
-            continue;
-        }
-        if (tag.closing) {
-            size_t match = open.size();
-            while (match > 0 && open[match - 1].name != tag.name)
-                --match;
-            if (match > 0)
-                open.resize(match - 1);
-            continue;
-        }
-        if (IsBlockStart(tag.name))
-            while (!open.empty() && open.back().name == "p")
-                open.pop_back();
-        if (tag.selfClosing)
-            continue;
-        const Transform own = ForElement(markup, tag, rules);
-        open.push_back({tag.name, own == Transform::Inherit ? current() : own});
-    }
+    });
     if (copied == 0)
         return markup;
     out.append(markup, copied, std::string::npos);
