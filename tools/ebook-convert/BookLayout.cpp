@@ -1,6 +1,7 @@
 #include "BookLayout.h"
 
 #include "CjkFont.h"
+#include "InstalledFaces.h"
 
 #include <mupdf/fitz.h>
 
@@ -118,6 +119,7 @@ struct StoryJob {
     const std::vector<mobibook::BookFile>* others; // pictures, fonts, style sheets
     const std::vector<mobibook::BookFile>* sheets; // style sheets with imports resolved, in place of theirs
     const std::vector<chapterpieces::Piece>* pieces;
+    installedfaces::BookFaces* faces; // the faces of the installation, and the characters drawn as boxes
 };
 
 bool IsReplaced(const mobibook::BookFile& file, const std::vector<mobibook::BookFile>& sheets)
@@ -428,7 +430,9 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced)
     fz_var(empty);
     fz_try(ctx)
     {
-        cjkfont::UseForLayout(ctx);
+        for (const chapterpieces::Piece& piece : *job.pieces)
+            job.faces->AddText(piece.markup);
+        cjkfont::UseForLayout(ctx, job.faces);
         fz_set_use_document_css(ctx, 1);
         archive = fz_new_tree_archive(ctx, nullptr);
         for (const mobibook::BookFile& f : *job.others)
@@ -455,6 +459,7 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced)
     {
         pdfpages::Drop(ctx, pdf);
         fz_drop_archive(ctx, archive);
+        job.faces->Drop(ctx);
     }
     fz_catch(ctx)
     {
@@ -479,14 +484,17 @@ std::vector<std::string> PreparedChapters(const mobibook::Book& book)
 } // namespace
 
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason,
-                  std::vector<std::string>& warnings)
+                  std::vector<std::string>& warnings, const char* fontFolder)
 {
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
     const std::vector<mobibook::BookFile> sheets; // resolved in place by the markup passes
+    installedfaces::BookFaces faces(fontFolder ? fontFolder : installedfaces::DefaultFolder);
     int misplaced = 0;
-    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason, misplaced);
+    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces, &faces}, reason, misplaced);
     if (misplaced > 0)
         warnings.push_back(std::to_string(misplaced) + " characters could not be placed on a page and are left out");
+    for (const std::string& line : faces.Warnings())
+        warnings.push_back(line);
     return ok;
 }
 
