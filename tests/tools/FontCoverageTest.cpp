@@ -153,14 +153,18 @@ TEST(FontCoverage, NoWarningWhenEveryCharacterIsDrawn)
 
 // The faces of the installation embed only the characters the book holds: MuPDF embeds every
 // face whole, and HanaMinB alone would add some 18 MB to the PDF of a book with one character.
-TEST(FontCoverage, AnInstalledFaceIsEmbeddedAsASubset)
+// The book's characters are found beforehand, written as UTF-8 or as references, in any
+// chapter, so the face is embedded once.
+TEST(FontCoverage, AnInstalledFaceIsEmbeddedOnceAsASubset)
 {
     TestFolder folder;
-    const QString pdf = Converted(folder, QStringLiteral("<html><body><p>One rare character: \U0002A148.</p></body></html>"));
+    const QString pdf = Converted(
+        folder, QStringLiteral("<html><body><p>Rare: \U0002A148.</p><mbp:pagebreak/><p>Also &#x20000; and &#131083; "
+                               "and \U0002A148.</p></body></html>"));
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(Boxes(pdf).toStdString(), "");
-    const ToolResult fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
-    EXPECT_TRUE(fonts.out.contains("HanaMinB")) << fonts.out.toStdString();
+    const QString fonts = QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {pdf}).out);
+    EXPECT_EQ(fonts.count(QStringLiteral("HanaMinB")), 1) << fonts.toStdString();
     EXPECT_LT(QFileInfo(pdf).size(), 200 * 1024);
 }
 
