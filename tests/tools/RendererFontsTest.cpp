@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         BookCase{"Korean", "ko", "<p>대한민국 헌법 제1조 (大韓民國 憲法).</p>"},
         BookCase{"CjkPunctuationAndSymbols", "zh", "tofu-chars.html"},
         BookCase{"OtherScriptsAmidLatin", "en", "scripts-amid.html"},
+        // Subsets of the faces of the installation, made for the book.
+        BookCase{"SupplementaryIdeographs", "zh", "supplementary-ideographs.html"},
         BookCase{"ScriptsAndSymbols", "en",
                  "<p>Ελληνικά, русский, עברית, العربية, हिन्दी, ไทย, ∑∫√, ♪, ☂, 😀.</p>"}),
     [](const auto& info) { return std::string(info.param.name); });

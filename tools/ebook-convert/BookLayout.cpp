@@ -1,6 +1,7 @@
 #include "BookLayout.h"
 
 #include "CjkFont.h"
+#include "InstalledFaces.h"
 
 #include <mupdf/fitz.h>
 
@@ -123,6 +124,7 @@ struct StoryJob {
     const std::vector<mobibook::BookFile>* others; // pictures, fonts, style sheets
     const std::vector<mobibook::BookFile>* sheets; // style sheets with imports resolved, in place of theirs
     const std::vector<chapterpieces::Piece>* pieces;
+    installedfaces::BookFaces* faces; // the faces of the installation, and the characters drawn as boxes
 };
 
 bool IsReplaced(const mobibook::BookFile& file, const std::vector<mobibook::BookFile>& sheets)
@@ -685,7 +687,9 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& o
     fz_var(empty);
     fz_try(ctx)
     {
-        cjkfont::UseForLayout(ctx);
+        for (const chapterpieces::Piece& piece : *job.pieces)
+            job.faces->AddText(piece.markup);
+        cjkfont::UseForLayout(ctx, job.faces);
         fz_set_use_document_css(ctx, 1);
         archive = fz_new_tree_archive(ctx, nullptr);
         for (const mobibook::BookFile& f : *job.others)
@@ -712,6 +716,7 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& o
     {
         pdfpages::Drop(ctx, pdf);
         fz_drop_archive(ctx, archive);
+        job.faces->Drop(ctx);
     }
     fz_catch(ctx)
     {
@@ -736,17 +741,20 @@ std::vector<std::string> PreparedChapters(const mobibook::Book& book)
 } // namespace
 
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason,
-                  std::vector<std::string>& warnings)
+                  std::vector<std::string>& warnings, const char* fontFolder)
 {
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
     const std::vector<mobibook::BookFile> sheets; // resolved in place by the markup passes
+    installedfaces::BookFaces faces(fontFolder ? fontFolder : installedfaces::DefaultFolder);
     int misplaced = 0;
     int outside = 0;
-    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces}, reason, misplaced, outside);
+    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces, &faces}, reason, misplaced, outside);
     if (misplaced > 0)
         warnings.push_back(std::to_string(misplaced) + " characters could not be placed on a page and are left out");
     if (outside > 0)
         warnings.push_back(std::to_string(outside) + " characters run past the side of the page and may be cut");
+    for (const std::string& line : faces.Warnings())
+        warnings.push_back(line);
     return ok;
 }
 

@@ -18,9 +18,10 @@ constexpr float PageMargin = 36.0f;
 extern const char* const PageStyle;
 
 // Lays the decoded book out with MuPDF, chapter by chapter, and writes the PDF to `pdfPath`.
-// Whatever of the book could not be kept is named in `warnings`.
+// Whatever of the book could not be kept is named in `warnings`. `fontFolder` holds the faces of
+// the installation in Debian's layout (installedfaces::DefaultFolder when null).
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason,
-                  std::vector<std::string>& warnings);
+                  std::vector<std::string>& warnings, const char* fontFolder = nullptr);
 
 // Lays out a document that MuPDF opens itself (EPUB, FB2, XHTML, CBZ, PDF) and writes the PDF.
 bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason);

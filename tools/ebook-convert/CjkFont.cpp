@@ -1,6 +1,7 @@
 #include "CjkFont.h"
 
 #include "FontPack.h"
+#include "InstalledFaces.h"
 
 #include <mupdf/ucdn.h>
 
@@ -19,7 +20,8 @@ const char* const LastResortFaces[] = {
     "DejaVuSansMono.ttf",
     // Every other character of the Basic Multilingual Plane: CJK Extension A, ...
     "unifont.otf",
-    // Beyond it: the most used characters of CJK Extension B, historic scripts, symbols.
+    // Beyond it: historic scripts, symbols (and 303 characters of CJK Extension B, for a book laid
+    // out without the faces of the installation, which come first for those).
     "unifont_upper.otf",
 };
 const int LastResortCount = sizeof LastResortFaces / sizeof LastResortFaces[0];
@@ -76,11 +78,26 @@ bool IsDrawable(int unicode)
     }
 }
 
+// Whether a character without a glyph shows as a box: controls and format characters are left
+// out by the shaping (HarfBuzz hides them), a private-use or unassigned one is a visible box.
+bool ShowsAsBox(int unicode)
+{
+    switch (ucdn_get_general_category(static_cast<uint32_t>(unicode))) {
+    case UCDN_GENERAL_CATEGORY_CC:
+    case UCDN_GENERAL_CATEGORY_CF:
+    case UCDN_GENERAL_CATEGORY_CS:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
-void UseForLayout(fz_context* ctx)
+void UseForLayout(fz_context* ctx, installedfaces::BookFaces* book)
 {
     fz_install_load_system_font_funcs(ctx, nullptr, nullptr, LoadFallback);
+    fz_set_user_context(ctx, book);
 }
 
 } // namespace cjkfont
@@ -94,8 +111,19 @@ extern "C" int __wrap_fz_encode_character_with_fallback(fz_context* ctx, fz_font
                                                          int language, fz_font** out)
 {
     const int glyph = __real_fz_encode_character_with_fallback(ctx, font, unicode, script, language, out);
-    if (glyph > 0 || !cjkfont::IsDrawable(unicode))
+    if (glyph > 0)
         return glyph;
+    auto* book = static_cast<installedfaces::BookFaces*>(fz_user_context(ctx));
+    if (!cjkfont::IsDrawable(unicode)) {
+        if (book && cjkfont::ShowsAsBox(unicode))
+            book->NoteBox(unicode);
+        return glyph;
+    }
+    if (book && installedfaces::IsSupplementaryIdeograph(unicode)) {
+        const int found = book->Encode(ctx, unicode, out);
+        if (found > 0)
+            return found;
+    }
     for (int i = 0; i < cjkfont::LastResortCount; ++i) {
         fz_font* face = fz_load_fallback_font(ctx, cjkfont::LastResortScript + i, FZ_LANG_UNSET, 1, 0, 0);
         const int found = face ? fz_encode_character(ctx, face, unicode) : 0;
@@ -104,5 +132,7 @@ extern "C" int __wrap_fz_encode_character_with_fallback(fz_context* ctx, fz_font
             return found;
         }
     }
+    if (book)
+        book->NoteBox(unicode);
     return glyph;
 }

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -197,7 +198,9 @@ int main(int argc, char** argv)
             Fail(status == mobibook::Status::Unsupported ? ExitOutput : ExitFor(status), reason);
     } else {
         std::vector<std::string> warnings;
-        const bool written = booklayout::WriteBookPdf(book, g_tempPath, reason, warnings);
+        // The faces of the installation are Debian's; a test points the converter elsewhere.
+        const bool written =
+            booklayout::WriteBookPdf(book, g_tempPath, reason, warnings, getenv("BRINDLE_FONT_FOLDER"));
         for (const std::string& warning : warnings)
             fprintf(stderr, "ebook-convert: warning: %s\n", warning.c_str());
         if (!written)

@@ -13,6 +13,13 @@ add_library(brindle_fonttable OBJECT ${CMAKE_CURRENT_LIST_DIR}/FontTable.cpp ${C
 target_include_directories(brindle_fonttable PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brindle_fonttable PUBLIC ZLIB::ZLIB)
 
+# The faces of the installation that the converter reads when a book needs them
+# (InstalledFaces.h), subset for the book with HarfBuzz's subsetter.
+pkg_check_modules(HB_SUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)
+add_library(brindle_installedfaces STATIC ${CMAKE_CURRENT_LIST_DIR}/InstalledFaces.cpp)
+target_include_directories(brindle_installedfaces PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(brindle_installedfaces PUBLIC PkgConfig::HB_SUBSET brindle_mupdf)
+
 find_file(BRINDLE_UNIFONT unifont.otf PATHS /usr/share/fonts/opentype/unifont NO_DEFAULT_PATH REQUIRED)
 get_filename_component(BRINDLE_UNIFONT_DIR ${BRINDLE_UNIFONT} DIRECTORY CACHE)
 find_file(BRINDLE_DEJAVU DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
