@@ -1,8 +1,12 @@
 #include "ChapterPieces.h"
 
 #include "MarkupTags.h"
+#include "NestingLimit.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace chapterpieces {
 
@@ -46,57 +50,134 @@ bool ClosesParagraph(const std::string& name)
 
 struct Open {
     std::string name;
-    std::string startTag;
+    size_t begin;         // of its start tag in the chapter
+    size_t end;
+    std::string continued; // its start tag in the pieces after the first, made at the first cut
 };
 
-// The start tag of an element continued from the piece before: its top edge was drawn there,
-// and the first line of a paragraph cut inside was too.
-std::string ContinuedStartTag(const Open& open)
+// An attribute value above this size is not carried into the pieces after the first: every piece
+// would hold a copy. No real book writes a style or a class this long.
+constexpr size_t MaxCarriedValue = 4096;
+
+std::string Size(size_t bytes)
 {
-    return markuptags::WithStyle(open.startTag, IsContainer(open.name)
-                                                    ? "margin-top:0;padding-top:0;border-top-width:0"
-                                                    : "margin-top:0;padding-top:0;border-top-width:0;text-indent:0");
+    return bytes >= 1024 * 1024 ? std::to_string(bytes / (1024 * 1024)) + " MB" : std::to_string(bytes / 1024) + " KB";
+}
+
+// The start tag of an element continued from the piece before: the attributes that shape it, and
+// none of its top edge, which was drawn there, nor the indent of the first line of a paragraph
+// cut inside. An attribute too long to carry is named in `warnings`, once for each element and
+// attribute name.
+std::string ContinuedStartTag(const std::string& chapter, const Open& open, std::vector<std::string>* warnings)
+{
+    std::string tag = "<" + open.name;
+    // What its layout reads. Its id and name stay with its first part, where links lead; the
+    // rest (title, data-*, ...) draw nothing.
+    static const char* const carried[] = {"class", "style", "dir", "lang", "xml:lang", "align",
+                                          "width", "bgcolor", "color", "face", "size"};
+    for (const char* name : carried) {
+        markuptags::Attribute found;
+        if (!markuptags::FindAttribute(chapter, open.begin, open.end, name, found))
+            continue;
+        if (found.valueEnd - found.valueBegin <= MaxCarriedValue) {
+            tag.append(chapter, found.start, found.end - found.start);
+            continue;
+        }
+        const std::string warning = "a " + std::string(name) + " attribute of " + Size(found.valueEnd - found.valueBegin)
+                                    + " on <" + open.name + "> is too long to keep: only the first "
+                                    + std::to_string(PieceSize / 1024) + " KB of the element's content is laid out with it";
+        if (warnings && std::find(warnings->begin(), warnings->end(), warning) == warnings->end())
+            warnings->push_back(warning);
+    }
+    tag += '>';
+    return markuptags::WithStyle(tag, IsContainer(open.name)
+                                          ? "margin-top:0;padding-top:0;border-top-width:0"
+                                          : "margin-top:0;padding-top:0;border-top-width:0;text-indent:0");
 }
 
 // How far past PieceSize a piece may grow before it is cut inside an element or a run of text.
 constexpr size_t HardPieceSize = 2 * PieceSize;
 
+// How far down the open elements a block start looks for a paragraph to end: past the inline
+// elements inside it, never a whole deep stack for every tag.
+constexpr size_t ParagraphSearchDepth = 64;
+
+// The elements open at a position of a chapter, outermost first, and what the cuts need to know
+// of them at once: whether all are containers, whether all may be cut inside, and how many of
+// each name are open (a stray end tag is known as one without a walk down the stack).
+class OpenElements {
+public:
+    const std::vector<Open>& list() const { return open_; }
+    std::vector<Open>& list() { return open_; }
+    bool allContainers() const { return notContainers_ == 0; }
+    bool allCuttable() const { return notCuttable_ == 0; }
+
+    void push(const std::string& name, size_t begin, size_t end)
+    {
+        open_.push_back({name, begin, end, {}});
+        notContainers_ += IsContainer(name) ? 0 : 1;
+        notCuttable_ += IsCuttable(name) ? 0 : 1;
+        ++named_[name];
+    }
+    // Closes the open elements from `index` on.
+    void closeFrom(size_t index)
+    {
+        while (open_.size() > index) {
+            const std::string& name = open_.back().name;
+            notContainers_ -= IsContainer(name) ? 0 : 1;
+            notCuttable_ -= IsCuttable(name) ? 0 : 1;
+            --named_[name];
+            open_.pop_back();
+        }
+    }
+    bool isOpen(const std::string& name) const
+    {
+        const auto found = named_.find(name);
+        return found != named_.end() && found->second > 0;
+    }
+
+private:
+    std::vector<Open> open_;
+    size_t notContainers_ = 0;
+    size_t notCuttable_ = 0;
+    std::unordered_map<std::string, size_t> named_;
+};
+
 } // namespace
 
-void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces)
+void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::vector<std::string>* warnings)
 {
     size_t bodyBegin = 0, bodyEnd = 0;
     if (chapter.size() <= PieceSize || !markuptags::FindBody(chapter, bodyBegin, bodyEnd)) {
         pieces.push_back({chapter, true});
         return;
     }
-    const std::string head = chapter.substr(0, bodyBegin);
-    const std::string tail = chapter.substr(bodyEnd);
+    const std::string_view head(chapter.data(), bodyBegin);
+    const std::string_view tail(chapter.data() + bodyEnd, chapter.size() - bodyEnd);
 
-    std::vector<Open> open;  // the elements open at the current position, outermost first
+    OpenElements open;
     std::string reopen;      // the start tags that begin the current piece
     size_t pieceBegin = bodyBegin;
     bool first = true;
 
-    // True when every open element is one of `allowed`.
-    auto openAre = [&open](bool (*allowed)(const std::string&)) {
-        for (const Open& o : open)
-            if (!allowed(o.name))
-                return false;
-        return true;
-    };
     // Ends the current piece at `pos`, its open elements closed, and starts the next one there.
     auto cut = [&](size_t pos) {
-        std::string markup = head + reopen;
+        std::string markup;
+        markup.reserve(head.size() + reopen.size() + (pos - pieceBegin) + tail.size() + 16 * open.list().size());
+        markup += head;
+        markup += reopen;
         markup.append(chapter, pieceBegin, pos - pieceBegin);
-        for (size_t i = open.size(); i-- > 0;)
-            markup += "</" + open[i].name + ">";
+        for (size_t i = open.list().size(); i-- > 0;)
+            markup += "</" + open.list()[i].name + ">";
         markup += tail;
         pieces.push_back({std::move(markup), first});
         first = false;
         reopen.clear();
-        for (const Open& o : open)
-            reopen += ContinuedStartTag(o);
+        for (Open& o : open.list()) {
+            if (o.continued.empty())
+                o.continued = ContinuedStartTag(chapter, o, warnings);
+            reopen += o.continued;
+        }
         pieceBegin = pos;
     };
 
@@ -106,7 +187,7 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces)
         const size_t textEnd = more ? tag.begin : bodyEnd;
         // A run of text too long for one piece is cut at a space, where nothing but text lies
         // between the piece's start and the cut.
-        while (textEnd - pieceBegin > HardPieceSize && pos < textEnd && openAre(IsCuttable)) {
+        while (textEnd - pieceBegin > HardPieceSize && pos < textEnd && open.allCuttable()) {
             const size_t space = chapter.find_first_of(" \n", std::max(pos, pieceBegin + PieceSize));
             if (space == std::string::npos || space >= textEnd
                 || chapter.find('<', std::max(pos, pieceBegin)) < space)
@@ -120,38 +201,44 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces)
         if (tag.selfClosing) {
             ; // no change to the open elements
         } else if (!tag.closing) {
-            // An open paragraph ends where a block starts, as it does for an HTML parser.
-            if (ClosesParagraph(tag.name)) {
-                size_t p = open.size();
-                while (p > 0 && open[p - 1].name != "p" && !IsContainer(open[p - 1].name))
+            // End tags HTML leaves out are implied, as an HTML parser reads them: an open
+            // paragraph ends where a block starts, a list item where the next one starts, ...
+            while (!open.list().empty() && nestinglimit::ImpliesEnd(tag.name, open.list().back().name))
+                open.closeFrom(open.list().size() - 1);
+            if (ClosesParagraph(tag.name) && open.isOpen("p")) {
+                const std::vector<Open>& list = open.list();
+                size_t p = list.size();
+                while (p > 0 && list.size() - p < ParagraphSearchDepth && list[p - 1].name != "p"
+                       && !IsContainer(list[p - 1].name))
                     --p;
-                if (p > 0 && open[p - 1].name == "p")
-                    open.resize(p - 1);
+                if (p > 0 && list[p - 1].name == "p")
+                    open.closeFrom(p - 1);
             }
-            open.push_back({tag.name, chapter.substr(tag.begin, tag.end - tag.begin)});
-        } else {
+            open.push(tag.name, tag.begin, tag.end);
+        } else if (open.isOpen(tag.name)) {
             // Close up to the matching element; a stray end tag closes nothing.
-            size_t match = open.size();
-            while (match > 0 && open[match - 1].name != tag.name)
+            size_t match = open.list().size();
+            while (open.list()[match - 1].name != tag.name)
                 --match;
-            if (match > 0)
-                open.resize(match - 1);
+            open.closeFrom(match - 1);
         }
         const size_t size = pos - pieceBegin;
         if (pos == bodyEnd)
             break; // the rest is the last piece, however short
-        if (size >= PieceSize && (tag.closing || tag.selfClosing) && openAre(IsContainer))
+        if (size >= PieceSize && (tag.closing || tag.selfClosing) && open.allContainers())
             cut(pos);
-        else if (size >= HardPieceSize && openAre(IsCuttable))
+        else if (size >= HardPieceSize && open.allCuttable())
             cut(pos);
     }
-    std::string markup = head + reopen;
+    std::string markup;
+    markup += head;
+    markup += reopen;
     markup.append(chapter, pieceBegin, bodyEnd - pieceBegin);
     markup += tail;
     pieces.push_back({std::move(markup), first});
 }
 
-std::vector<Piece> BookPieces(const std::vector<std::string>& chapters)
+std::vector<Piece> BookPieces(const std::vector<std::string>& chapters, std::vector<std::string>* warnings)
 {
     static const std::string pageBreak = "<div style=\"page-break-before:always\"></div>";
     std::vector<Piece> pieces;
@@ -168,7 +255,7 @@ std::vector<Piece> BookPieces(const std::vector<std::string>& chapters)
             bodyEnd += body.size();
             continue;
         }
-        AppendPieces(chapter, pieces);
+        AppendPieces(chapter, pieces, warnings);
         head.clear();
         if (joinable) {
             head = chapter.substr(0, begin);
