@@ -182,6 +182,19 @@ std::string RandomBody(std::mt19937& random)
         case 6:
             body += strays[random() % 7];
             break;
+        case 8:
+            if (random() % 4 == 0) { // a table, now and then one of several pieces
+                body += "<table border=\"1\">";
+                for (int rows = random() % 8 == 0 ? 3000 : 1 + static_cast<int>(random() % 30); rows > 0; --rows) {
+                    body += random() % 5 == 0 ? "<tr><td rowspan=\"2\">" : "<tr><td>";
+                    words(2);
+                    body += "</td><td>";
+                    words(3);
+                    body += "</td></tr>\n";
+                }
+                body += "</table>";
+            }
+            break;
         case 7:
             if (random() % 8 == 0) { // a paragraph far longer than a piece
                 body += "<p>";
@@ -221,6 +234,7 @@ TEST(ChapterPieces, HoldAnyChapterWholeOnceAndInPiecesOfBoundedSize)
             text += TextOf(inner);
             ids += Count(inner, " id=");
             // Lists are never cut; anything else stays near the piece size, whatever it holds.
+            EXPECT_EQ(Count(inner, "<tr"), Count(inner, "</tr>")) << "seed " << seed << " piece " << i << ": a row cut";
             if (inner.find("<ul>") == std::string::npos)
                 EXPECT_LT(inner.size(), 2 * chapterpieces::PieceSize + 12 * 1024 + 2048)
                     << "seed " << seed << " piece " << i;
@@ -228,6 +242,36 @@ TEST(ChapterPieces, HoldAnyChapterWholeOnceAndInPiecesOfBoundedSize)
         EXPECT_EQ(text, TextOf(body)) << "seed " << seed << ": text lost, doubled or moved";
         EXPECT_EQ(ids, Count(body, " id=")) << "seed " << seed << ": an id in more than one piece";
     }
+}
+
+TEST(ChapterPieces, CutALongTableBetweenRowsThatNoCellSpans)
+{
+    // Rows of three, the first cell of each three spanning them: a cut falls only after a third
+    // row, though the second is the longest.
+    std::string rows;
+    for (int i = 0; i < 3000; ++i)
+        rows += (i % 3 == 0 ? "<tr><td rowspan=\"3\">R" + std::to_string(i) + "</td>" : std::string("<tr>"))
+                + "<td>cell " + std::to_string(i) + (i % 3 == 1 ? std::string(200, 'x') : "") + "</td></tr>\n";
+    const std::string body = "<div><table border=\"1\" cellpadding=\"4\" id=\"t\">" + rows + "</table></div>";
+    std::vector<chapterpieces::Piece> pieces;
+    chapterpieces::AppendPieces(Head + body + Tail, pieces);
+    ASSERT_GT(pieces.size(), 2u);
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string inner = Body(pieces[i]);
+        EXPECT_LT(inner.size(), 3 * chapterpieces::PieceSize) << "piece " << i;
+        EXPECT_EQ(Count(inner, "<tr"), Count(inner, "</tr>")) << "piece " << i;
+        EXPECT_EQ(Count(inner, "<td rowspan"), Count(inner, "</tr>") / 3) << "piece " << i << ": a span cut";
+        if (i > 0)
+            EXPECT_EQ(inner.rfind("<div style=\"margin-top:0;padding-top:0;border-top-width:0\"><table border=\"1\" "
+                                  "cellpadding=\"4\" style=\"margin-top:0;padding-top:0;border-top-width:0;text-indent:0\">"
+                                  "\n<tr><td rowspan",
+                                  0),
+                      0u)
+                << "piece " << i << ": " << inner.substr(0, 220);
+        text += TextOf(inner);
+    }
+    EXPECT_EQ(text, TextOf(body));
 }
 
 TEST(ChapterPieces, StrayEndTagsUnderManyOpenItemsChangeNothing)

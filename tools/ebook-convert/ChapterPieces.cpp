@@ -4,6 +4,7 @@
 #include "NestingLimit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,12 @@ bool ClosesParagraph(const std::string& name)
     return false;
 }
 
+// The elements a long table is cut between the rows of: the table and its row groups.
+bool IsTablePart(const std::string& name)
+{
+    return name == "table" || name == "tbody" || name == "thead" || name == "tfoot";
+}
+
 struct Open {
     std::string name;
     size_t begin;         // of its start tag in the chapter
@@ -73,8 +80,10 @@ std::string ContinuedStartTag(const std::string& chapter, const Open& open, std:
     std::string tag = "<" + open.name;
     // What its layout reads. Its id and name stay with its first part, where links lead; the
     // rest (title, data-*, ...) draw nothing.
-    static const char* const carried[] = {"class", "style", "dir", "lang", "xml:lang", "align",
-                                          "width", "bgcolor", "color", "face", "size"};
+    static const char* const carried[] = {"class",  "style",       "dir",         "lang",  "xml:lang",
+                                          "align",  "width",       "bgcolor",     "color", "face",
+                                          "size",   "border",      "cellpadding", "cellspacing", "frame",
+                                          "rules"};
     for (const char* name : carried) {
         markuptags::Attribute found;
         if (!markuptags::FindAttribute(chapter, open.begin, open.end, name, found))
@@ -111,12 +120,15 @@ public:
     std::vector<Open>& list() { return open_; }
     bool allContainers() const { return notContainers_ == 0; }
     bool allCuttable() const { return notCuttable_ == 0; }
+    // Between two rows of one table, with nothing but containers around it.
+    bool betweenRows() const { return notContainerOrTable_ == 0 && count("table") == 1; }
 
     void push(const std::string& name, size_t begin, size_t end)
     {
         open_.push_back({name, begin, end, {}});
         notContainers_ += IsContainer(name) ? 0 : 1;
         notCuttable_ += IsCuttable(name) ? 0 : 1;
+        notContainerOrTable_ += IsContainer(name) || IsTablePart(name) ? 0 : 1;
         ++named_[name];
     }
     // Closes the open elements from `index` on.
@@ -126,22 +138,46 @@ public:
             const std::string& name = open_.back().name;
             notContainers_ -= IsContainer(name) ? 0 : 1;
             notCuttable_ -= IsCuttable(name) ? 0 : 1;
+            notContainerOrTable_ -= IsContainer(name) || IsTablePart(name) ? 0 : 1;
             --named_[name];
             open_.pop_back();
         }
     }
-    bool isOpen(const std::string& name) const
+    bool isOpen(const std::string& name) const { return count(name) > 0; }
+    size_t count(const std::string& name) const
     {
         const auto found = named_.find(name);
-        return found != named_.end() && found->second > 0;
+        return found == named_.end() ? 0 : found->second;
     }
 
 private:
     std::vector<Open> open_;
     size_t notContainers_ = 0;
     size_t notCuttable_ = 0;
+    size_t notContainerOrTable_ = 0;
     std::unordered_map<std::string, size_t> named_;
 };
+
+// Whether nothing but end tags and white space follow `pos` up to `end`, looking a short way:
+// a piece of those alone would be a story that draws nothing.
+bool OnlyEndTagsFollow(const std::string& chapter, size_t pos, size_t end)
+{
+    const size_t limit = std::min(end, pos + 256);
+    while (pos < limit) {
+        const char c = chapter[pos];
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            ++pos;
+        } else if (c == '<' && pos + 1 < end && chapter[pos + 1] == '/') {
+            const size_t gt = chapter.find('>', pos);
+            if (gt == std::string::npos || gt >= end)
+                return true;
+            pos = gt + 1;
+        } else {
+            return false;
+        }
+    }
+    return pos >= end;
+}
 
 } // namespace
 
@@ -156,6 +192,7 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::v
     const std::string_view tail(chapter.data() + bodyEnd, chapter.size() - bodyEnd);
 
     OpenElements open;
+    size_t spannedRows = 0;  // rows after the current one that a cell above reaches into (rowspan)
     std::string reopen;      // the start tags that begin the current piece
     size_t pieceBegin = bodyBegin;
     bool first = true;
@@ -215,6 +252,13 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::v
                     open.closeFrom(p - 1);
             }
             open.push(tag.name, tag.begin, tag.end);
+            if (tag.name == "tr" && spannedRows > 0)
+                --spannedRows;
+            if (tag.name == "td" || tag.name == "th") {
+                markuptags::Attribute rowspan;
+                if (markuptags::FindAttribute(chapter, tag.begin, tag.end, "rowspan", rowspan))
+                    spannedRows = std::max(spannedRows, static_cast<size_t>(std::max(1L, atol(rowspan.value.c_str()))) - 1);
+            }
         } else if (open.isOpen(tag.name)) {
             // Close up to the matching element; a stray end tag closes nothing.
             size_t match = open.list().size();
@@ -223,11 +267,13 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::v
             open.closeFrom(match - 1);
         }
         const size_t size = pos - pieceBegin;
-        if (pos == bodyEnd)
+        if (pos == bodyEnd || OnlyEndTagsFollow(chapter, pos, bodyEnd))
             break; // the rest is the last piece, however short
         if (size >= PieceSize && (tag.closing || tag.selfClosing) && open.allContainers())
             cut(pos);
         else if (size >= HardPieceSize && open.allCuttable())
+            cut(pos);
+        else if (size >= HardPieceSize && tag.closing && tag.name == "tr" && spannedRows == 0 && open.betweenRows())
             cut(pos);
     }
     std::string markup;
