@@ -173,7 +173,7 @@ std::string RandomBody(std::mt19937& random)
         }
         case 5:
             body += "<ul>";
-            for (int i = static_cast<int>(random() % 30); i > 0; --i) {
+            for (int i = static_cast<int>(random() % 8 == 0 ? 5000 : random() % 30); i > 0; --i) {
                 body += "<li>";
                 words(3);
             }
@@ -233,11 +233,9 @@ TEST(ChapterPieces, HoldAnyChapterWholeOnceAndInPiecesOfBoundedSize)
             const std::string inner = Body(piece);
             text += TextOf(inner);
             ids += Count(inner, " id=");
-            // Lists are never cut; anything else stays near the piece size, whatever it holds.
+            // Every piece stays near the piece size, whatever it holds.
             EXPECT_EQ(Count(inner, "<tr"), Count(inner, "</tr>")) << "seed " << seed << " piece " << i << ": a row cut";
-            if (inner.find("<ul>") == std::string::npos)
-                EXPECT_LT(inner.size(), 2 * chapterpieces::PieceSize + 12 * 1024 + 2048)
-                    << "seed " << seed << " piece " << i;
+            EXPECT_LT(inner.size(), 2 * chapterpieces::PieceSize + 12 * 1024 + 2048) << "seed " << seed << " piece " << i;
         }
         EXPECT_EQ(text, TextOf(body)) << "seed " << seed << ": text lost, doubled or moved";
         EXPECT_EQ(ids, Count(body, " id=")) << "seed " << seed << ": an id in more than one piece";
@@ -272,6 +270,42 @@ TEST(ChapterPieces, CutALongTableBetweenRowsThatNoCellSpans)
         text += TextOf(inner);
     }
     EXPECT_EQ(text, TextOf(body));
+}
+
+TEST(ChapterPieces, CutALongUnorderedListBetweenItemsButNeverAnOrderedOne)
+{
+    // Items with end tags and without. The layout numbers the items of an ordered list from 1 in
+    // every piece: cut, its numbers would start again.
+    std::string items;
+    for (int i = 0; i < 12000; ++i)
+        items += i % 2 ? "<li>item text</li>\n" : "<li>item text\n";
+    for (const std::string list : {"ul", "ol"}) {
+        const std::string body = "<div><" + list + " class=\"n\">" + items + "</" + list + "><p>after</p></div>";
+        std::vector<chapterpieces::Piece> pieces;
+        chapterpieces::AppendPieces(Head + body + Tail, pieces);
+        std::string text;
+        size_t count = 0, holding = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const std::string inner = Body(pieces[i]);
+            text += TextOf(inner);
+            count += Count(inner, "<li>");
+            holding += inner.find("<li>") != std::string::npos ? 1 : 0;
+            if (list == "ul")
+                EXPECT_LT(inner.size(), 3 * chapterpieces::PieceSize) << "piece " << i;
+            if (i > 0 && list == "ul" && i + 1 < pieces.size())
+                EXPECT_EQ(inner.rfind("<div style=\"margin-top:0;padding-top:0;border-top-width:0\"><ul class=\"n\" "
+                                      "style=\"margin-top:0;padding-top:0;border-top-width:0;text-indent:0\"><li>",
+                                      0),
+                          0u)
+                    << "piece " << i << ": " << inner.substr(0, 160);
+        }
+        EXPECT_EQ(count, 12000u) << list;
+        EXPECT_EQ(text, TextOf(body)) << list;
+        if (list == "ul")
+            EXPECT_GT(holding, 2u);
+        else
+            EXPECT_EQ(holding, 1u) << "an ordered list in one piece";
+    }
 }
 
 TEST(ChapterPieces, StrayEndTagsUnderManyOpenItemsChangeNothing)

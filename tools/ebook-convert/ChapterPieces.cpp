@@ -49,15 +49,17 @@ bool ClosesParagraph(const std::string& name)
     return false;
 }
 
-// The elements a long table is cut between the rows of: the table and its row groups.
-bool IsTablePart(const std::string& name)
+// The elements a long table or list is cut between the rows or items of: the table and its row
+// groups, and the unordered list. An ordered list is not: the layout numbers the items of each
+// piece from 1, whatever its start attribute says.
+bool IsGroup(const std::string& name)
 {
-    return name == "table" || name == "tbody" || name == "thead" || name == "tfoot";
+    return name == "table" || name == "tbody" || name == "thead" || name == "tfoot" || name == "ul";
 }
 
 struct Open {
     std::string name;
-    size_t begin;         // of its start tag in the chapter
+    size_t begin;          // of its start tag in the chapter
     size_t end;
     std::string continued; // its start tag in the pieces after the first, made at the first cut
 };
@@ -120,15 +122,19 @@ public:
     std::vector<Open>& list() { return open_; }
     bool allContainers() const { return notContainers_ == 0; }
     bool allCuttable() const { return notCuttable_ == 0; }
-    // Between two rows of one table, with nothing but containers around it.
-    bool betweenRows() const { return notContainerOrTable_ == 0 && count("table") == 1; }
+    // Between two rows of one table or two items of one list, with nothing but containers
+    // around it.
+    bool betweenRowsOrItems() const
+    {
+        return notContainerOrGroup_ == 0 && count("table") + count("ul") == 1;
+    }
 
     void push(const std::string& name, size_t begin, size_t end)
     {
         open_.push_back({name, begin, end, {}});
         notContainers_ += IsContainer(name) ? 0 : 1;
         notCuttable_ += IsCuttable(name) ? 0 : 1;
-        notContainerOrTable_ += IsContainer(name) || IsTablePart(name) ? 0 : 1;
+        notContainerOrGroup_ += IsContainer(name) || IsGroup(name) ? 0 : 1;
         ++named_[name];
     }
     // Closes the open elements from `index` on.
@@ -138,7 +144,7 @@ public:
             const std::string& name = open_.back().name;
             notContainers_ -= IsContainer(name) ? 0 : 1;
             notCuttable_ -= IsCuttable(name) ? 0 : 1;
-            notContainerOrTable_ -= IsContainer(name) || IsTablePart(name) ? 0 : 1;
+            notContainerOrGroup_ -= IsContainer(name) || IsGroup(name) ? 0 : 1;
             --named_[name];
             open_.pop_back();
         }
@@ -154,7 +160,7 @@ private:
     std::vector<Open> open_;
     size_t notContainers_ = 0;
     size_t notCuttable_ = 0;
-    size_t notContainerOrTable_ = 0;
+    size_t notContainerOrGroup_ = 0;
     std::unordered_map<std::string, size_t> named_;
 };
 
@@ -251,6 +257,10 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::v
                 if (p > 0 && list[p - 1].name == "p")
                     open.closeFrom(p - 1);
             }
+            // An item whose end tag the one before left out: the cut comes before it.
+            if (tag.name == "li" && !open.list().empty() && open.list().back().name == "ul"
+                && tag.begin - pieceBegin >= HardPieceSize && open.betweenRowsOrItems())
+                cut(tag.begin);
             open.push(tag.name, tag.begin, tag.end);
             if (tag.name == "tr" && spannedRows > 0)
                 --spannedRows;
@@ -273,7 +283,8 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::v
             cut(pos);
         else if (size >= HardPieceSize && open.allCuttable())
             cut(pos);
-        else if (size >= HardPieceSize && tag.closing && tag.name == "tr" && spannedRows == 0 && open.betweenRows())
+        else if (size >= HardPieceSize && tag.closing && (tag.name == "tr" || tag.name == "li") && spannedRows == 0
+                 && open.betweenRowsOrItems())
             cut(pos);
     }
     std::string markup;

@@ -30,8 +30,9 @@ std::vector<Piece> BookPieces(const std::vector<std::string>& chapters, std::vec
 // padding, at the start of the next, with only the attributes that shape them (class, style,
 // dir, lang, ...; none whose value is over 4 KB). Only where a piece would grow past twice
 // PieceSize is it cut inside a paragraph, a heading, a <pre> or inline elements too, at a tag or
-// at a space of a long run of text, and a table between two rows that no cell spans (never inside
-// a list), so that no block costs more than its length. End tags HTML leaves out are implied as an HTML parser reads them (an open
+// at a space of a long run of text, a table between two rows that no cell spans and an unordered
+// list between two items (never an ordered list: its numbers would start again), so that no block
+// costs more than its length. End tags HTML leaves out are implied as an HTML parser reads them (an open
 // paragraph ends where a block starts, a list item where the next starts, ...).
 void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::vector<std::string>* warnings = nullptr);
 
