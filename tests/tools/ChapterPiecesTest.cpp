@@ -2,6 +2,9 @@
 // after its first, and that the pieces of any chapter hold it whole, once, in bounded size.
 #include "ChapterPieces.h"
 #include "MarkupTags.h"
+#include "ToolRunner.h"
+
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,21 @@ TEST(ChapterPieces, BookPiecesHandOnTheWarnings)
     for (const auto& p : pieces)
         copies += p.markup.size() > (2 << 20) ? 1 : 0;
     EXPECT_EQ(copies, 1u) << "the class is in the first piece only";
+}
+
+TEST(ChapterPieces, TheConverterPrintsTheWarningAndKeepsTheText)
+{
+    TestFolder folder;
+    const std::string html = Head + "<div style=\"color:#204080;" + std::string(8 * 1024, ' ') + "\">"
+                             + Repeat("<p>Words of a paragraph in a long chapter.</p>\n", 3000) + "<p>LASTWORDS</p></div>" + Tail;
+    const QString source = folder.WriteFile(QStringLiteral("long.htm"), QByteArray::fromStdString(html));
+    const QString pdf = folder / QStringLiteral("long.pdf");
+    const ToolResult result = RunTool(QStringLiteral(BRINDLE_EBOOK_CONVERT), {source, pdf});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("ebook-convert: warning: a style attribute of 8 KB on <div> is too long to keep: only "
+                                    "the first 32 KB of the element's content is laid out with it\n"))
+        << result.err.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("LASTWORDS")));
 }
 
 // ---- Any chapter, in pieces ---------------------------------------------------------------------
