@@ -2,6 +2,7 @@
 # hostile.py KIND N FOLDER: writes FOLDER/book.html (and the files it needs) for one of the
 # measured hostile shapes at size N; the caller makes a book of it (mobiwrite, or zip for EPUB).
 #   attribute N : a container whose attribute is 2.5 * N MB around a body of N MB of paragraphs
+#   strayitems N: a list of N items without end tags, then N stray end tags
 #   headstyle N : a <style> of N MB in the head, and 50 page breaks in the body
 #   htmlstyle N : an HTML file (not a book) with a <style> of N MB and N MB of paragraphs
 #                 (writes FOLDER/book.htm, which the converter reads as it is)
@@ -45,6 +46,8 @@ def png(side):
 
 if kind == 'attribute':
     write('book.html', page('<div title="%s">\n%s</div>' % ('t' * (5 * n * MB // 2), paragraphs(n * MB))))
+elif kind == 'strayitems':
+    write('book.html', page('<ul>' + '<li>x ' * n + '</b>' * n + '</ul>'))
 elif kind == 'headstyle':
     rules = ''.join('.c%d { margin-left: %dpx; color: #%06x }\n' % (i, i % 50, i) for i in range(n * MB // 40))
     chapter = '<div class="chapter"><h2>Chapter</h2>' + paragraphs(4096) + '</div>'

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Time and peak memory of the converter on hostile books, each at two sizes: the reproducers of
 # tests/tools/repro (a chapter that hung, crashed or lost text), the superlinear shapes of
-# bench/passes/quadratic.py and the measured shapes of hostile.py (a huge attribute, a huge
-# <style> in every chapter, a million table cells, a huge PNG cover, @import chains).
+# bench/passes/quadratic.py and the measured shapes of hostile.py (stray end tags after many open
+# list items, a huge attribute, a huge <style> in every chapter or in one HTML file, @import
+# chains, a million table cells, a huge PNG cover).
 #
 #   bench/convert/hostile.sh [BUILD_DIR] [CASE-PATTERN]
 #
@@ -89,15 +90,18 @@ for f in pagebreak-min pagebreak-mobi6 newline-pagebreak emptyspan-pagebreak td-
     measure "$f" "repeat:$f.html" 4000 8000
 done
 measure table60rows repeat:table60rows.html 500 1000
-for f in harness-newline-pagebreak.bin harness-timeout-emptyanchors.bin crash-9a73cda64ed9bd66034e192efd3ef0481a3dce85 \
-    crash-dbc34217f29f8a6b8c0ba2a1918c681a642ff08a; do
+for f in harness-newline-pagebreak.bin harness-timeout-emptyanchors.bin; do
     measure "${f%.bin}" "repeat:$f" 4000 8000
+done
+for f in crash-9a73cda64ed9bd66034e192efd3ef0481a3dce85 crash-dbc34217f29f8a6b8c0ba2a1918c681a642ff08a; do
+    measure "$(echo "$f" | cut -c1-14)" "repeat:$f" 200 400 # 3 and 16 KB each
 done
 measure stray quadratic 100000 200000
 measure comments quadratic 100000 200000
 measure importtext quadratic 100000 200000
 measure onepara quadratic 100000 200000
 measure unclosedp quadratic 60000 120000
+measure strayitems strayitems 40000 80000
 measure attribute attribute 2 4
 measure headstyle headstyle 3 6
 measure htmlstyle htmlstyle 3 6

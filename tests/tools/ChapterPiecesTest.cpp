@@ -141,7 +141,8 @@ TEST(ChapterPieces, TheConverterPrintsTheWarningAndKeepsTheText)
 // ---- Any chapter, in pieces ---------------------------------------------------------------------
 
 // A chapter body of random structure: containers (some with long attributes), paragraphs closed
-// and not, inline elements, lists of items without end tags, stray end tags, long runs of text.
+// and not, inline elements, lists of items without end tags, tables, stray end tags, long runs of
+// text, a document's own tags left open.
 std::string RandomBody(std::mt19937& random)
 {
     static const char* const containers[] = {"div", "section", "blockquote"};
@@ -156,7 +157,7 @@ std::string RandomBody(std::mt19937& random)
     };
     const int steps = 200 + static_cast<int>(random() % 1500);
     for (int step = 0; step < steps; ++step) {
-        switch (random() % 12) {
+        switch (random() % 13) {
         case 0:
             if (open.size() < 12) {
                 const std::string name = containers[random() % 3];
@@ -199,6 +200,12 @@ std::string RandomBody(std::mt19937& random)
             break;
         case 6:
             body += strays[random() % 7];
+            break;
+        case 9:
+            if (random() % 4 == 0) // a document's tags inside the body, left open, as joined files leave them
+                body += "<html><head><guide></guide></head><body><section><p>";
+            else if (random() % 8 == 0) // an element no one knows, left open by a broken tag
+                body += "<know\x1d<html>";
             break;
         case 8:
             if (random() % 4 == 0) { // a table, now and then one of several pieces

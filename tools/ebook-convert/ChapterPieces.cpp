@@ -24,17 +24,21 @@ bool IsContainer(const std::string& name)
 }
 
 // Elements that may be cut inside when a piece would otherwise grow without bound (one huge
-// paragraph, a long <pre>): closed at the end of a piece and opened again at the start of the
-// next. Lists (their numbers) and tables (their rows) are not.
+// paragraph, a long <pre>, an element of a name no one knows that a broken tag left open): closed
+// at the end of a piece and opened again at the start of the next. Not lists and their items
+// (their numbers and markers would start again), tables (cut only between rows), nor elements that
+// would show twice or not parse whole (a legend, a form control, a picture, SVG, MathML, raw text).
 bool IsCuttable(const std::string& name)
 {
-    static const char* const names[] = {"p", "pre", "h1", "h2", "h3", "h4", "h5", "h6", "dd", "dt", "address",
-                                        "b", "i", "em", "strong", "span", "a", "font", "small", "big", "u", "s",
-                                        "strike", "sub", "sup", "code", "tt", "kbd", "samp", "var", "cite", "q"};
+    static const char* const names[] = {"ul", "ol", "li", "menu", "dir", "table", "caption", "colgroup", "thead",
+                                        "tbody", "tfoot", "tr", "td", "th", "select", "option", "optgroup",
+                                        "textarea", "button", "fieldset", "legend", "ruby", "rt", "rp", "svg",
+                                        "math", "script", "style", "title", "template", "iframe", "object",
+                                        "video", "audio", "canvas", "noscript", "map", "picture", "frameset"};
     for (const char* n : names)
         if (name == n)
-            return true;
-    return IsContainer(name);
+            return false;
+    return true;
 }
 
 // A start tag that closes an open paragraph, as an HTML parser reads it.
@@ -122,11 +126,11 @@ public:
     std::vector<Open>& list() { return open_; }
     bool allContainers() const { return notContainers_ == 0; }
     bool allCuttable() const { return notCuttable_ == 0; }
-    // Between two rows of one table or two items of one list, with nothing but containers
-    // around it.
+    // Between two rows of one table or two items of one list, with nothing around it but
+    // elements that may be cut inside.
     bool betweenRowsOrItems() const
     {
-        return notContainerOrGroup_ == 0 && count("table") + count("ul") == 1;
+        return notCuttableOrGroup_ == 0 && count("table") + count("ul") == 1;
     }
 
     void push(const std::string& name, size_t begin, size_t end)
@@ -134,7 +138,7 @@ public:
         open_.push_back({name, begin, end, {}});
         notContainers_ += IsContainer(name) ? 0 : 1;
         notCuttable_ += IsCuttable(name) ? 0 : 1;
-        notContainerOrGroup_ += IsContainer(name) || IsGroup(name) ? 0 : 1;
+        notCuttableOrGroup_ += IsCuttable(name) || IsGroup(name) ? 0 : 1;
         ++named_[name];
     }
     // Closes the open elements from `index` on.
@@ -144,7 +148,7 @@ public:
             const std::string& name = open_.back().name;
             notContainers_ -= IsContainer(name) ? 0 : 1;
             notCuttable_ -= IsCuttable(name) ? 0 : 1;
-            notContainerOrGroup_ -= IsContainer(name) || IsGroup(name) ? 0 : 1;
+            notCuttableOrGroup_ -= IsCuttable(name) || IsGroup(name) ? 0 : 1;
             --named_[name];
             open_.pop_back();
         }
@@ -160,7 +164,7 @@ private:
     std::vector<Open> open_;
     size_t notContainers_ = 0;
     size_t notCuttable_ = 0;
-    size_t notContainerOrGroup_ = 0;
+    size_t notCuttableOrGroup_ = 0;
     std::unordered_map<std::string, size_t> named_;
 };
 
@@ -190,10 +194,13 @@ bool OnlyEndTagsFollow(const std::string& chapter, size_t pos, size_t end)
 void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::vector<std::string>* warnings)
 {
     size_t bodyBegin = 0, bodyEnd = 0;
-    if (chapter.size() <= PieceSize || !markuptags::FindBody(chapter, bodyBegin, bodyEnd)) {
+    if (chapter.size() <= PieceSize || !markuptags::FindBodyStart(chapter, bodyBegin)) {
         pieces.push_back({chapter, true});
         return;
     }
+    // A body the markup leaves open runs to its end, as an HTML parser reads it.
+    if (!markuptags::FindBody(chapter, bodyBegin, bodyEnd))
+        bodyEnd = chapter.size();
     const std::string_view head(chapter.data(), bodyBegin);
     const std::string_view tail(chapter.data() + bodyEnd, chapter.size() - bodyEnd);
 
@@ -241,8 +248,8 @@ void AppendPieces(const std::string& chapter, std::vector<Piece>& pieces, std::v
         if (!more)
             break;
         pos = tag.end;
-        if (tag.selfClosing) {
-            ; // no change to the open elements
+        if (tag.selfClosing || tag.name == "html" || tag.name == "head" || tag.name == "body") {
+            ; // no change to the open elements: an HTML parser ignores the document's tags in its body
         } else if (!tag.closing) {
             // End tags HTML leaves out are implied, as an HTML parser reads them: an open
             // paragraph ends where a block starts, a list item where the next one starts, ...
