@@ -8,7 +8,8 @@
 # The files go through ebook-convert; the PDFs it writes of the two books, and huge-pages.pdf,
 # go through pdf2jpg (150 dpi). Prints, for each, the
 # exit status, the wall-clock seconds and the peak resident memory that `/usr/bin/time -v` reports.
-# The aim: under 1 GB for every input.
+# The aim: under 1 GB for every input. The hostile books (reproducers of faults, huge attributes,
+# styles and tables) are hostile.sh's.
 #
 # usage: bench/convert/memory.sh [BUILD_DIR]
 #   BUILD_DIR  the CMake build folder (default: build beside this repository's top)

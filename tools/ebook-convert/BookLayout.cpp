@@ -743,7 +743,7 @@ std::vector<std::string> PreparedChapters(const mobibook::Book& book)
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason,
                   std::vector<std::string>& warnings, const char* fontFolder)
 {
-    const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book));
+    const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book), &warnings);
     const std::vector<mobibook::BookFile> sheets; // resolved in place by the markup passes
     installedfaces::BookFaces faces(fontFolder ? fontFolder : installedfaces::DefaultFolder);
     int misplaced = 0;

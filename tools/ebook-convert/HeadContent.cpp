@@ -3,6 +3,9 @@
 #include "MarkupTags.h"
 
 #include <cctype>
+#include <cstdio>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,6 +135,41 @@ std::string Clean(const std::string& markup)
         }
     }
     return markup; // no body: a fragment, left as it is
+}
+
+void ShareHeadStyles(mobibook::Book& book)
+{
+    // The sheets made here, by the hash of their text.
+    std::unordered_multimap<size_t, size_t> shared; // hash -> index in book.others
+    for (mobibook::BookFile& chapter : book.chapters) {
+        const std::string& markup = chapter.data;
+        const size_t body = markup.find("<body");
+        if (body == std::string::npos)
+            continue;
+        std::string css;
+        markuptags::ForEachStyleElement(markup, [&](size_t begin, size_t end) {
+            if (end < body) {
+                css.append(markup, begin, end - begin);
+                css += '\n';
+            }
+        });
+        if (css.size() <= SharedStyleSize)
+            continue;
+        const size_t hash = std::hash<std::string>()(css);
+        std::string name;
+        for (auto [at, last] = shared.equal_range(hash); at != last && name.empty(); ++at)
+            if (book.others[at->second].data == css)
+                name = book.others[at->second].name;
+        if (name.empty()) {
+            char made[64];
+            snprintf(made, sizeof made, "shared-head%05zu.css", shared.size());
+            name = made;
+            shared.emplace(hash, book.others.size());
+            book.others.push_back({name, "text/css", std::move(css)});
+        }
+        std::string moved;
+        chapter.data = mobibook::MoveHeadStyles(markup, name, moved);
+    }
 }
 
 } // namespace headcontent

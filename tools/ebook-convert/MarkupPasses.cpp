@@ -115,6 +115,7 @@ std::vector<std::string> PrepareBook(mobibook::Book& book)
     // A picture that cannot be decoded costs only itself, never the book.
     std::vector<std::string> warnings = bookpictures::FitPictures(book);
     coverpage::AddCoverPage(book);
+    headcontent::ShareHeadStyles(book); // before the sheets' passes, which the shared sheets go through
     // Sheets first: a chapter's <style> elements import them, rewritten already.
     for (mobibook::BookFile& file : book.others) {
         if (file.mediaType != "text/css")

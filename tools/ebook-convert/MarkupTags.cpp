@@ -229,23 +229,29 @@ std::string WithClass(const std::string& tag, const std::string& name)
     return WithAttributeText(tag, "class", " ", name);
 }
 
-bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd)
+bool FindBodyStart(const std::string& markup, size_t& contentBegin)
 {
     Tag tag;
-    size_t pos = 0;
-    while (NextTag(markup, pos, tag)) {
-        pos = tag.end;
+    for (size_t pos = 0; NextTag(markup, pos, tag); pos = tag.end)
         if (!tag.closing && tag.name == "body") {
             contentBegin = tag.end;
-            const char* text = markup.c_str();
-            for (size_t at = markup.size(); at-- > contentBegin;)
-                if (text[at] == '<' && strncasecmp(text + at, "</body", 6) == 0) {
-                    contentEnd = at;
-                    return true;
-                }
-            return false;
+            return true;
         }
-    }
+    return false;
+}
+
+bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd)
+{
+    size_t begin = 0;
+    if (!FindBodyStart(markup, begin))
+        return false;
+    const char* text = markup.c_str();
+    for (size_t at = markup.size(); at-- > begin;)
+        if (text[at] == '<' && strncasecmp(text + at, "</body", 6) == 0) {
+            contentBegin = begin;
+            contentEnd = at;
+            return true;
+        }
     return false;
 }
 

@@ -107,6 +107,10 @@ std::string WithClass(const std::string& tag, const std::string& name);
 // when the markup has no whole body.
 bool FindBody(const std::string& markup, size_t& contentBegin, size_t& contentEnd);
 
+// Where the content of <body> begins (just after its start tag); false when the markup has no
+// body start tag.
+bool FindBodyStart(const std::string& markup, size_t& contentBegin);
+
 // Calls `visit(contentBegin, contentEnd)` for the content of every <style> element, in order, in
 // one walk over the markup; an element that the markup leaves open runs to its end. The one
 // place that finds style elements, in any case.

@@ -117,9 +117,16 @@ bool LooksLikeStyleSheet(const MOBIPart* part)
            && text.find('}') != std::string_view::npos;
 }
 
-// Mobipocket 6 markup with the <style> elements of its head moved into the style sheet `css`,
-// linked as `sheetName` where the first of them was: the head is copied into every chapter the
-// markup is cut into, and a large style sheet would be copied with it.
+bool HasContent(const std::string& text, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (!isspace(static_cast<unsigned char>(text[i])))
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::string MoveHeadStyles(const std::string& markup, const std::string& sheetName, std::string& css)
 {
     const size_t body = markup.find("<body");
@@ -142,16 +149,6 @@ std::string MoveHeadStyles(const std::string& markup, const std::string& sheetNa
     out.append(markup, copied, std::string::npos);
     return out;
 }
-
-bool HasContent(const std::string& text, size_t from, size_t to)
-{
-    for (size_t i = from; i < to; ++i)
-        if (!isspace(static_cast<unsigned char>(text[i])))
-            return true;
-    return false;
-}
-
-} // namespace
 
 bool LooksLikeMobi(const unsigned char* data, size_t size)
 {

@@ -55,4 +55,10 @@ std::string PlainTextDocument(const std::string& text, const std::string& title)
 // stays fast because no document is larger than a chapter.
 std::vector<std::string> SplitAtPageBreaks(const std::string& markup);
 
+// The markup (element names in lower case) with the <style> elements of its head moved into the
+// style sheet `css`, linked as `sheetName` where the first of them was: the head is copied into
+// every chapter Mobipocket 6 markup is cut into, and into every piece of a long chapter the
+// layout makes, and a large style sheet would be copied with it.
+std::string MoveHeadStyles(const std::string& markup, const std::string& sheetName, std::string& css);
+
 } // namespace mobibook

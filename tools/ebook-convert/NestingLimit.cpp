@@ -17,7 +17,8 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names)
     return false;
 }
 
-// True when a start tag `name` ends the open element `open` without its end tag.
+} // namespace
+
 bool ImpliesEnd(const std::string& name, const std::string& open)
 {
     if (open == "p")
@@ -35,6 +36,8 @@ bool ImpliesEnd(const std::string& name, const std::string& open)
         return name == "option";
     return false;
 }
+
+namespace {
 
 const char* const NoIndent = "margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0";
 

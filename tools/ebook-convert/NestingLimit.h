@@ -15,6 +15,10 @@ constexpr int MaxDepth = 48;
 constexpr int IndentDepth = 16;
 constexpr int IndentLevels = 6;
 
+// True when a start tag `name` ends the open element `open` without its end tag, as an HTML
+// parser reads it (<li> ends an open <li>, <tr> an open <td>, a block an open <p>, ...).
+bool ImpliesEnd(const std::string& name, const std::string& open);
+
 // The markup with every element deeper than MaxDepth flattened: its start and end tags are left
 // out and its content stays where it was, inside the deepest element kept. End tags that HTML
 // leaves out (</p>, </li>, </td>, ...) are taken as implied, as an HTML parser does. Elements
