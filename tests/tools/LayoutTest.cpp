@@ -14,10 +14,13 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QMap>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -233,6 +236,37 @@ TEST(ChapterPieces, CutsInsideABlockOnlyWhenItIsFarLongerThanAPiece)
     }
     EXPECT_EQ(wordCount, 40000u);
     EXPECT_EQ(paragraphs, 5000u);
+}
+
+TEST(ChapterPieces, LeaveNoGapInTheRunningTextWhereOnePieceEndsAndTheNextBegins)
+{
+    // Enough short paragraphs for several pieces: on every page, each paragraph starts as far
+    // below the one before as the others do, at a piece boundary too.
+    std::string body;
+    for (int i = 0; i < 3000; ++i)
+        body += "<p>Paragraph " + std::to_string(i) + " of the running text.</p>";
+    TestFolder folder;
+    const QString book = folder.WriteFile(QStringLiteral("long.mobi"), Mobi(body));
+    const QString pdf = folder / QStringLiteral("long.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QMap<double, int> steps; // the distance from one paragraph's top to the next one's, on a page
+    int page = 0, paragraphs = 0;
+    double top = -1;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        if (w.text != QStringLiteral("Paragraph"))
+            continue;
+        ++paragraphs;
+        if (w.page == page)
+            ++steps[std::round((w.yMin - top) * 10) / 10];
+        page = w.page;
+        top = w.yMin;
+    }
+    EXPECT_EQ(paragraphs, 3000);
+    ASSERT_FALSE(steps.isEmpty());
+    const double usual = std::max_element(steps.begin(), steps.end()).key();
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it)
+        EXPECT_NEAR(it.key(), usual, 1.0) << it.value() << " paragraphs start " << it.key() << " pt below the one before";
 }
 
 // ---- Nesting ----------------------------------------------------------------------------

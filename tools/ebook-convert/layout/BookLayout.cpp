@@ -155,6 +155,7 @@ struct Flow {
     pdfpages::PdfPages* pdf;
     float top = Area.y0;
     bool content = false; // the open page holds text or a picture
+    float trailing = 0;   // of `top`, the space below the last thing drawn: a bottom margin
 };
 
 // Ends the open page; a page with neither text nor picture is left out.
@@ -395,6 +396,7 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
         flow.content = flow.content || pageslices::HasContent(s.drawn, from, bandEnd);
         if (last) {
             flow.top += std::max(0.0f, s.end - from);
+            flow.trailing = std::max(0.0f, s.end - std::max(from, s.drawn.bottom));
             return;
         }
         FinishPage(ctx, flow);
@@ -703,6 +705,11 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& o
         for (const chapterpieces::Piece& piece : *job.pieces) {
             if (piece.newPage)
                 FinishPage(ctx, flow);
+            else if (flow.pdf->dev)
+                // A piece that goes on where the one before ended lays out its own top margin;
+                // in one story that margin would have collapsed with the bottom margin before it,
+                // so the bottom margin is taken back rather than added to it.
+                flow.top = std::max(Area.y0, flow.top - flow.trailing);
             LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced, outside);
         }
         FinishPage(ctx, flow);
