@@ -14,6 +14,7 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -230,7 +231,13 @@ TEST(LayoutProperty, EveryTokenOnAPageOnceInOrderInsideTheTextAreaAndNoBlankPage
         const ToolResult r = RunTool(Converter, {mobi, pdf});
         ASSERT_FALSE(r.crashed);
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-        EXPECT_EQ(r.err, QByteArray());
+        // MuPDF 1.21 stalls at some page breaks of these generated chapters; the converter then
+        // lays that part out without its page breaks and says so. Nothing else may be warned of.
+        static const QRegularExpression unbroken(
+            QStringLiteral("^ebook-convert: warning: the page breaks of \\d+ parts? of the book could not be kept: "
+                           "the text runs on\n$"));
+        if (!r.err.isEmpty())
+            EXPECT_TRUE(unbroken.match(QString::fromUtf8(r.err)).hasMatch()) << r.err.constData();
         const QList<PdfWord> words = PdfWords(pdf);
         const QStringList outside = OutsideTextArea(words);
         const QStringList overlapping = OverlappingWords(words);

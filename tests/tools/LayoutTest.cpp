@@ -269,6 +269,25 @@ TEST(ChapterPieces, LeaveNoGapInTheRunningTextWhereOnePieceEndsAndTheNextBegins)
         EXPECT_NEAR(it.key(), usual, 1.0) << it.value() << " paragraphs start " << it.key() << " pt below the one before";
 }
 
+TEST(PageBreaks, ThatCannotBeKeptAreNamedInAWarningLine)
+{
+    // The same heading on more pages in a row than the layout tells from a stall: the page
+    // breaks go, the text stays, and the warning line says so.
+    TestFolder folder;
+    const QString book = folder.WriteFile(QStringLiteral("same.mobi"),
+                                          Mobi(Repeat(" <h1 style=\"page-break-before:always\">x</h1>", 300)));
+    const QString pdf = folder / QStringLiteral("same.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    int headings = 0;
+    for (const PdfWord& w : PdfWords(pdf))
+        headings += w.text == QStringLiteral("x") ? 1 : 0;
+    EXPECT_EQ(headings, 300);
+    EXPECT_LT(PdfPageCount(pdf), 300);
+    EXPECT_EQ(r.err, QByteArray("ebook-convert: warning: the page breaks of 1 part of the book could not be kept: "
+                                "the text runs on\n"));
+}
+
 // ---- Nesting ----------------------------------------------------------------------------
 
 struct NestingCase {

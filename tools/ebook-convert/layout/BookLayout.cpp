@@ -142,8 +142,11 @@ constexpr fz_rect Area = {PageMargin, PageMargin, PageWidth - PageMargin, PageHe
 // reaches, so that MuPDF meets no page end but the page breaks the book asks for.
 constexpr fz_rect Endless = {PageMargin, 0, PageWidth - PageMargin, 1e7f};
 
-// Stretches of a story in a row that draw nothing while the story reports more to place: MuPDF
-// 1.21 reports a page break again and again when nothing was placed since the one before.
+// Stretches of a story in a row that draw nothing new while the story reports more to place:
+// MuPDF 1.21 reports a page break again and again when nothing was placed since the one before,
+// or draws the same text again and again. (A book that repeats the same page more often than
+// this between its page breaks is taken for such a stall too: its page breaks are then dropped,
+// and the warning line says so.)
 constexpr int MaxIdleStretches = 64;
 
 // The style sheet that turns the book's page breaks off, for a piece where MuPDF stalls at them.
@@ -627,7 +630,7 @@ constexpr int BreakRounds = 3;
 // large heading) runs past its edge: such tokens are found, broken where they do not fit, and
 // the piece is laid out again. `outside` counts the glyphs left past a side of the text area.
 void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive* archive, int& misplaced,
-              int& outside)
+              int& outside, int& unbroken)
 {
     // Everything with a destructor lives outside fz_try, which MuPDF leaves by longjmp.
     std::vector<Stretch> stretches;
@@ -640,6 +643,8 @@ void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive
     {
         int lost = 0;
         const int attempt = PlacePiece(ctx, text, archive, stretches, lost);
+        if (attempt == Attempts - 1)
+            ++unbroken;
         for (int round = 0; round < BreakRounds && HasStrays(stretches); ++round) {
             tokens = linebreaks::FindTokens(text);
             int probeLost = 0;
@@ -669,7 +674,7 @@ void LayPiece(fz_context* ctx, Flow& flow, const std::string& markup, fz_archive
         fz_rethrow(ctx);
 }
 
-bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& outside)
+bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& outside, int& unbroken)
 {
     fz_context* ctx = mupdfcontext::NewQuiet(FZ_STORE_DEFAULT);
     if (!ctx) {
@@ -710,7 +715,7 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& o
                 // in one story that margin would have collapsed with the bottom margin before it,
                 // so the bottom margin is taken back rather than added to it.
                 flow.top = std::max(Area.y0, flow.top - flow.trailing);
-            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced, outside);
+            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced, outside, unbroken);
         }
         FinishPage(ctx, flow);
         empty = pdf.pages == 0;
@@ -755,7 +760,12 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
     installedfaces::BookFaces faces(fontFolder ? fontFolder : installedfaces::DefaultFolder);
     int misplaced = 0;
     int outside = 0;
-    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces, &faces}, reason, misplaced, outside);
+    int unbroken = 0;
+    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces, &faces}, reason, misplaced, outside,
+                               unbroken);
+    if (unbroken > 0)
+        warnings.push_back("the page breaks of " + std::to_string(unbroken)
+                           + (unbroken == 1 ? " part" : " parts") + " of the book could not be kept: the text runs on");
     if (misplaced > 0)
         warnings.push_back(std::to_string(misplaced) + " characters could not be placed on a page and are left out");
     if (outside > 0)
