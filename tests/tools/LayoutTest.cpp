@@ -288,6 +288,27 @@ TEST(PageBreaks, ThatCannotBeKeptAreNamedInAWarningLine)
                                 "the text runs on\n"));
 }
 
+TEST(TextDecoration, ConvertsBesideHeadingsWithoutALineOfText)
+{
+    // Underlined text asks the layout where words were placed; MuPDF crashes on that question
+    // when a heading of the story has no line of text first.
+    for (const char* heading : {"<h2></h2>", "<h2> </h2>", "<h3 class=\"c\">\n</h3>", "<h2><h2>Closed at once</h2>",
+                                "<h4><div>A block first</div></h4>"}) {
+        SCOPED_TRACE(heading);
+        TestFolder folder;
+        const QString book = folder.WriteFile(QStringLiteral("h.mobi"),
+                                              Mobi(std::string(heading) + "<p><u>Underlined</u> words after it.</p>"));
+        const QString pdf = folder / QStringLiteral("h.pdf");
+        const ToolResult r = RunTool(Converter, {book, pdf});
+        ASSERT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        QStringList words;
+        for (const PdfWord& w : PdfWords(pdf))
+            words << w.text;
+        EXPECT_TRUE(words.contains(QStringLiteral("Underlined"))) << words.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 // ---- Nesting ----------------------------------------------------------------------------
 
 struct NestingCase {

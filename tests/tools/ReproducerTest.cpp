@@ -261,7 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"crash-dbc34217f29f8a6b8c0ba2a1918c681a642ff08a"},
                       ChainCase{"pagebreak-min.html"}, ChainCase{"pagebreak-mobi6.html"},
                       ChainCase{"newline-pagebreak.html"}, ChainCase{"emptyspan-pagebreak.html"},
-                      ChainCase{"harness-newline-pagebreak.bin"}),
+                      ChainCase{"harness-newline-pagebreak.bin"}, ChainCase{"crash-heading-closed-by-the-next"},
+                      ChainCase{"crash-empty-heading-with-decoration"},
+                      ChainCase{"crash-stray-lt-near-long-tokens"}),
     [](const auto& info) { return TestName(info.param.file); });
 
 TEST(MarkupChain, TakesEverySeedFromTheCorpusThroughTheChain)

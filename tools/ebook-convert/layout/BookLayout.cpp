@@ -452,6 +452,39 @@ std::map<std::string, float> TallPictures(fz_context* ctx, const std::vector<mob
 }
 
 // The markup with every picture taller than a page given the height that fits.
+// The markup with a zero-width space at the start of every heading that does not start with
+// text or an inline element: one that is empty, holds only white space, starts with a block, or
+// is closed at once by the next heading. MuPDF 1.21 crashes when it is asked where the boxes of
+// a story were placed (for decorated text, and for tokens that stray) and a heading of the story
+// has no line of text first. The space draws nothing.
+std::string WithEmptyHeadingsFilled(const std::string& markup)
+{
+    static const std::set<std::string> inlineElements = {
+        "a", "abbr", "b", "big", "br", "cite", "code", "del", "dfn", "em", "font", "i", "img", "ins", "kbd",
+        "mark", "q", "s", "samp", "small", "span", "strike", "strong", "sub", "sup", "tt", "u", "var"};
+    std::string out;
+    size_t copied = 0;
+    markuptags::Tag tag, next;
+    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
+        const bool heading = tag.name.size() == 2 && tag.name[0] == 'h' && tag.name[1] >= '1' && tag.name[1] <= '6';
+        if (!heading || tag.closing || tag.selfClosing)
+            continue;
+        const size_t content = markup.find_first_not_of(" \t\r\n\f", tag.end);
+        if (content != std::string::npos && markup[content] != '<')
+            continue; // text first
+        if (content != std::string::npos && markuptags::NextTag(markup, content, next) && next.begin == content
+            && !next.closing && inlineElements.count(next.name) != 0)
+            continue; // an inline element first
+        out.append(markup, copied, tag.end - copied);
+        out += "&#8203;";
+        copied = tag.end;
+    }
+    if (copied == 0)
+        return markup;
+    out.append(markup, copied, std::string::npos);
+    return out;
+}
+
 std::string WithTallPicturesFitted(const std::string& markup, const std::map<std::string, float>& tall)
 {
     if (tall.empty())
@@ -715,7 +748,7 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& o
                 // in one story that margin would have collapsed with the bottom margin before it,
                 // so the bottom margin is taken back rather than added to it.
                 flow.top = std::max(Area.y0, flow.top - flow.trailing);
-            LayPiece(ctx, flow, WithTallPicturesFitted(piece.markup, tall), archive, misplaced, outside, unbroken);
+            LayPiece(ctx, flow, WithEmptyHeadingsFilled(WithTallPicturesFitted(piece.markup, tall)), archive, misplaced, outside, unbroken);
         }
         FinishPage(ctx, flow);
         empty = pdf.pages == 0;

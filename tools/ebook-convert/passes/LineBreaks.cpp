@@ -448,7 +448,9 @@ void AddTokens(const std::string& markup, size_t from, size_t to, bool preformat
     };
     for (size_t i = 0; i < units.size(); ++i) {
         const UChar32 c = units[i].c;
-        if (IsSpace(c) || IsBreakCharacter(c) || IsIdeographic(c))
+        // A token never holds a < or > (written out, or a stray one that opens no tag): marking
+        // or breaking it would change what the markup's tags are.
+        if (IsSpace(c) || IsBreakCharacter(c) || IsIdeographic(c) || c == '<' || c == '>')
             finish(i);
         else if (!JoinsPrevious(c))
             ++characters;
@@ -470,12 +472,10 @@ std::vector<Token> FindTokens(const std::string& markup)
     for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', pos)) {
         const size_t end = markuptags::TagEnd(markup, lt, markup.size());
         if (end == std::string::npos) {
-            if (markuptags::OpensMarkup(markup, lt)) {
-                textEnd = lt; // the rest of the markup is inside a tag nothing closes
-                break;
-            }
-            pos = lt + 1;
-            continue;
+            // A < that opens no tag: MuPDF's parser makes its own guess of what follows, and
+            // marks put around tokens near it change that guess (and have crashed it). Such
+            // markup gets no marks: its tokens are not broken.
+            return {};
         }
         AddTokens(markup, text, lt, preDepth > 0, tokens);
         pos = end;
