@@ -472,6 +472,10 @@ std::vector<Token> FindTokens(const std::string& markup)
     for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', pos)) {
         const size_t end = markuptags::TagEnd(markup, lt, markup.size());
         if (end == std::string::npos) {
+            if (markuptags::OpensMarkup(markup, lt)) {
+                textEnd = lt; // the rest of the markup is inside a tag nothing closes
+                break;
+            }
             // A < that opens no tag: MuPDF's parser makes its own guess of what follows, and
             // marks put around tokens near it change that guess (and have crashed it). Such
             // markup gets no marks: its tokens are not broken.
