@@ -58,62 +58,6 @@ const char* const PageStyle =
 
 namespace {
 
-// A document that MuPDF opens and lays out itself, written page by page. Plain pointers only:
-// MuPDF reports errors by longjmp.
-bool RunDocument(const char* inputPath, const char* pdfPath, std::string& reason)
-{
-    fz_context* ctx = mupdfcontext::NewQuiet(FZ_STORE_DEFAULT);
-    if (!ctx) {
-        reason = "not enough memory to start the layout";
-        return false;
-    }
-
-    fz_document* doc = nullptr;
-    fz_document_writer* writer = nullptr;
-    int pages = -1;
-    bool ok = false;
-    char message[256] = "";
-
-    fz_var(doc);
-    fz_var(writer);
-    fz_var(pages);
-    fz_var(ok);
-    fz_try(ctx)
-    {
-        fz_register_document_handlers(ctx);
-        cjkfont::UseForLayout(ctx);
-        fz_set_user_css(ctx, PageStyle);
-        fz_set_use_document_css(ctx, 1);
-        doc = fz_open_document(ctx, inputPath);
-        if (fz_needs_password(ctx, doc))
-            fz_throw(ctx, FZ_ERROR_GENERIC, "the document is password-protected");
-        if (fz_is_document_reflowable(ctx, doc))
-            fz_layout_document(ctx, doc, PageWidth, PageHeight, FontSize);
-        pages = fz_count_pages(ctx, doc);
-        if (pages > 0) {
-            writer = fz_new_pdf_writer(ctx, pdfPath, "compress");
-            fz_write_document(ctx, writer, doc);
-            fz_close_document_writer(ctx, writer);
-            ok = true;
-        }
-    }
-    fz_always(ctx)
-    {
-        fz_drop_document_writer(ctx, writer);
-        fz_drop_document(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
-    }
-    fz_drop_context(ctx);
-
-    if (!ok)
-        reason = message[0] ? std::string("layout failed: ") + message
-                            : std::string("the book has no pages to write");
-    return ok;
-}
-
 // The chapters as MuPDF stories. MuPDF 1.21 cannot be trusted with page ends (see PageSlices.h),
 // so each stretch of a story up to a page break is laid out in one area of unbounded height,
 // recorded, and cut into pages by us. A story walks everything before its current position for
@@ -122,18 +66,9 @@ bool RunDocument(const char* inputPath, const char* pdfPath, std::string& reason
 struct StoryJob {
     const char* pdfPath;
     const std::vector<mobibook::BookFile>* others; // pictures, fonts, style sheets
-    const std::vector<mobibook::BookFile>* sheets; // style sheets with imports resolved, in place of theirs
     const std::vector<chapterpieces::Piece>* pieces;
     installedfaces::BookFaces* faces; // the faces of the installation, and the characters drawn as boxes
 };
-
-bool IsReplaced(const mobibook::BookFile& file, const std::vector<mobibook::BookFile>& sheets)
-{
-    for (const mobibook::BookFile& sheet : sheets)
-        if (sheet.name == file.name)
-            return true;
-    return false;
-}
 
 // The text area of every page.
 constexpr fz_rect Area = {PageMargin, PageMargin, PageWidth - PageMargin, PageHeight - PageMargin};
@@ -733,9 +668,6 @@ bool RunStories(const StoryJob& job, std::string& reason, int& misplaced, int& o
         fz_set_use_document_css(ctx, 1);
         archive = fz_new_tree_archive(ctx, nullptr);
         for (const mobibook::BookFile& f : *job.others)
-            if (!IsReplaced(f, *job.sheets))
-                fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
-        for (const mobibook::BookFile& f : *job.sheets)
             fz_tree_archive_add_data(ctx, archive, f.name.c_str(), f.data.data(), f.data.size());
         pdfpages::Open(ctx, pdf);
         Flow flow{&pdf};
@@ -789,12 +721,11 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
                   std::vector<std::string>& warnings, const char* fontFolder)
 {
     const std::vector<chapterpieces::Piece> pieces = chapterpieces::BookPieces(PreparedChapters(book), &warnings);
-    const std::vector<mobibook::BookFile> sheets; // resolved in place by the markup passes
     installedfaces::BookFaces faces(fontFolder ? fontFolder : installedfaces::DefaultFolder);
     int misplaced = 0;
     int outside = 0;
     int unbroken = 0;
-    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &sheets, &pieces, &faces}, reason, misplaced, outside,
+    const bool ok = RunStories(StoryJob{pdfPath, &book.others, &pieces, &faces}, reason, misplaced, outside,
                                unbroken);
     if (unbroken > 0)
         warnings.push_back("the page breaks of " + std::to_string(unbroken)
@@ -806,11 +737,6 @@ bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& 
     for (const std::string& line : faces.Warnings())
         warnings.push_back(line);
     return ok;
-}
-
-bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason)
-{
-    return RunDocument(inputPath.c_str(), pdfPath, reason);
 }
 
 } // namespace booklayout

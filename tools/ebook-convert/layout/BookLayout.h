@@ -23,7 +23,4 @@ extern const char* const PageStyle;
 bool WriteBookPdf(const mobibook::Book& book, const char* pdfPath, std::string& reason,
                   std::vector<std::string>& warnings, const char* fontFolder = nullptr);
 
-// Lays out a document that MuPDF opens itself (EPUB, FB2, XHTML, CBZ, PDF) and writes the PDF.
-bool WriteDocumentPdf(const std::string& inputPath, const char* pdfPath, std::string& reason);
-
 } // namespace booklayout
