@@ -75,14 +75,26 @@ QByteArray PdfOfPages(const QList<PdfPage>& pages)
         kids += QByteArray::number(4 + 2 * i) + " 0 R ";
     objects << "<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] >>";
     objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray type3 = QByteArray::number(4 + 2 * pages.size());
     for (const PdfPage& page : pages) {
         const QByteArray side = QByteArray::number(page.side);
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side
-                       + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(objects.size() + 2)
-                       + " 0 R >>";
+                       + "] /Resources << /Font << /F1 3 0 R /F3 " + type3 + " 0 R >> >> /Contents "
+                       + QByteArray::number(objects.size() + 2) + " 0 R >>";
         objects << "<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content
                        + "\nendstream";
     }
+    // F3: a Type 3 font of two glyphs, each a drawing of its own. "a" is a square that paints
+    // itself red (d0); "b" a triangle in the text's colour (d1).
+    const QByteArray red = "1 0 0 rg 0 0 d0 0 0 750 750 re f";
+    const QByteArray inked = "1000 0 0 0 750 750 d1 0 0 m 750 0 l 375 750 l f";
+    objects << "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
+               "<< /a "
+                   + QByteArray::number(type3.toInt() + 1) + " 0 R /b " + QByteArray::number(type3.toInt() + 2)
+                   + " 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
+                     "/Widths [1000 1000] /Resources << >> >>";
+    for (const QByteArray& glyph : {red, inked})
+        objects << "<< /Length " + QByteArray::number(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream";
     return PdfOf(objects);
 }
 

@@ -29,7 +29,9 @@ struct PdfPage {
     QByteArray content;
 };
 
-// A PDF of `pages`, each square, with Helvetica as font F1 on every page.
+// A PDF of `pages`, each square, with Helvetica as font F1 on every page, and as F3 a Type 3
+// font whose glyph "a" is a square that paints itself red and whose "b" is a triangle in the
+// text's colour.
 QByteArray PdfOfPages(const QList<PdfPage>& pages);
 
 // A PDF of `pages` empty pages, `side` points square (72: one inch).

@@ -497,9 +497,10 @@ TEST(Tables, KeepCellPaddingWithTheBordersClearOfTheTextAndTheCaptionCentred)
             captions << w;
         if (w.text == QStringLiteral("content"))
             ++cells;
-        if (w.text == QStringLiteral("content") || (w.text.endsWith(QLatin1Char(',')) && !captions.isEmpty()))
+        if (w.text == QStringLiteral("content") || (w.text.endsWith(QLatin1Char(',')) && !captions.isEmpty())) {
             EXPECT_FALSE(LineThrough(pixels, width, w)) << "a border through " << w.text.toStdString() << " at "
                                                         << w.xMin << "," << w.yMin;
+        }
     }
     EXPECT_EQ(cells, 8);
     for (const PdfWord& w : PdfWords(pdf))

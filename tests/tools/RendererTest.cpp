@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -171,6 +172,8 @@ const ColourCase ColourCases[] = {
     {"RGB picture of grey pixels", RgbPicture(QByteArray::fromHex("000000404040808080ffffff")), 1},
     {"RGB picture with one green pixel", RgbPicture(QByteArray::fromHex("00000040404080808000ff00")), 3},
     {"grey picture", "q 60 0 0 60 20 20 cm BI /W 2 /H 1 /CS /G /BPC 8 ID\n\x20\xc0\nEI Q", 1},
+    {"Type 3 glyph that paints itself red in black text", "0 g BT /F3 36 Tf 10 40 Td (a) Tj ET", 3},
+    {"Type 3 glyph in the black of its text", "0 g BT /F3 36 Tf 10 40 Td (b) Tj ET", 1},
 };
 
 // The density unit and X and Y densities of a JFIF header, or {-1, -1, -1}.
@@ -209,6 +212,39 @@ TEST(PageRenderer, WritesAPageGreyExactlyWhenEveryPixelIsGrey)
     }
 }
 
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The workers share one document and one glyph cache: however many there are, every page comes
+// out byte for byte as one worker draws it, Type 3 glyphs (drawn from the document) included.
+TEST(PageRenderer, ManyWorkersWriteTheSameImagesAsOne)
+{
+    TestFolder folder;
+    QList<PdfPage> pages;
+    for (int i = 0; i < 60; ++i)
+        pages << PdfPage{100 + i % 7, ColourCases[i % std::size(ColourCases)].content + " BT /F3 " +
+                                          QByteArray::number(10 + i % 30) + " Tf 5 70 Td (abba) Tj ET " + BlackText};
+    const QString pdf = folder.WriteFile(QStringLiteral("many.pdf"), PdfOfPages(pages));
+    QMap<QString, QByteArray> one;
+    for (const QString& workers : {QStringLiteral("1"), QStringLiteral("4")}) {
+        const QString out = folder.MakeFolder(QStringLiteral("out") + workers);
+        const ToolResult r = RunTool(Renderer, {QStringLiteral("-j"), workers, pdf, out + QStringLiteral("/page")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QStringList images = FilesIn(out, QStringLiteral("page-*.jpg"));
+        ASSERT_EQ(images.size(), pages.size()) << workers.toStdString();
+        for (const QString& name : images) {
+            const QByteArray bytes = ReadAll(out + QLatin1Char('/') + name);
+            if (workers == QStringLiteral("1"))
+                one.insert(name, bytes);
+            else
+                EXPECT_TRUE(one.value(name) == bytes) << name.toStdString() << " differs with 4 workers";
+        }
+    }
+}
+
 TEST(PageRenderer, RecordsTheResolutionInEveryJpeg)
 {
     TestFolder folder;
@@ -234,11 +270,6 @@ TEST(PageRenderer, RecordsTheLowerResolutionOfAHugePage)
     EXPECT_EQ(JfifDensity(folder / QStringLiteral("page-0001.jpg")), (std::vector<int>{1, 49, 49}));
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(PageRenderer, WritesThePageCountBeforeTheFirstPage)
 {

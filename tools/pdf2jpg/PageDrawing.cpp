@@ -8,40 +8,56 @@
 namespace pagedrawing {
 namespace {
 
-// Reads `page` into a display list, setting `isColour` when anything drawn on it has a colour
-// that is not grey. Null, with the reason, on failure. MuPDF errors arrive by longjmp, so this
-// keeps to plain pointers.
-fz_display_list* Record(fz_context* ctx, fz_page* page, int* isColour, std::string& error)
+// A device that only looks at the text shown: whether any of it is in a Type 3 font.
+struct Type3Finder {
+    fz_device base;
+    bool* found;
+};
+
+void FindType3(fz_context* ctx, fz_device* dev, const fz_text* text)
 {
-    fz_display_list* list = nullptr;
-    fz_device* recorder = nullptr;
-    fz_device* test = nullptr;
-    fz_var(list);
-    fz_var(recorder);
-    fz_var(test);
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        if (fz_font_t3_procs(ctx, span->font))
+            *reinterpret_cast<Type3Finder*>(dev)->found = true;
+}
+void FillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix, fz_colorspace*, const float*, float,
+              fz_color_params)
+{
+    FindType3(ctx, dev, text);
+}
+void StrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix,
+                fz_colorspace*, const float*, float, fz_color_params)
+{
+    FindType3(ctx, dev, text);
+}
+void ClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix, fz_rect)
+{
+    FindType3(ctx, dev, text);
+}
+void ClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix, fz_rect)
+{
+    FindType3(ctx, dev, text);
+}
+
+// Whether `list` shows a glyph of a Type 3 font. Such a glyph, drawn in colour or large, is run
+// from the font's own content in the document rather than from the display list.
+bool ShowsType3(fz_context* ctx, fz_display_list* list)
+{
+    bool found = false;
+    fz_device* finder = reinterpret_cast<fz_device*>(fz_new_derived_device(ctx, Type3Finder));
+    reinterpret_cast<Type3Finder*>(finder)->found = &found;
+    finder->fill_text = FillText;
+    finder->stroke_text = StrokeText;
+    finder->clip_text = ClipText;
+    finder->clip_stroke_text = ClipStrokeText;
     fz_try(ctx)
     {
-        list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
-        recorder = fz_new_list_device(ctx, list);
-        // No exhaustive test of pictures and shadings: one in a colour space counts as colour at
-        // once, and its pixels are judged in the RGB image, so no picture is decoded twice.
-        test = fz_new_test_device(ctx, isColour, 0.0f, 0, recorder);
-        fz_run_page(ctx, page, test, fz_identity, nullptr);
-        fz_close_device(ctx, test);
-        fz_close_device(ctx, recorder);
+        fz_run_display_list(ctx, list, finder, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(ctx, finder);
     }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, test);
-        fz_drop_device(ctx, recorder);
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_display_list(ctx, list);
-        list = nullptr;
-        error = fz_caught_message(ctx);
-    }
-    return list;
+    fz_always(ctx) fz_drop_device(ctx, finder);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return found;
 }
 
 // Draws `list` into `samples`: the pixels of `box` in `colourspace`, on white.
@@ -91,25 +107,62 @@ fz_irect PixelBox(fz_rect bounds, float zoom)
     return fz_round_rect(fz_transform_rect(bounds, fz_scale(zoom, zoom)));
 }
 
-bool DrawPage(fz_context* ctx, fz_page* page, float zoom, fz_irect box, PagePixels& pixels, std::string& error)
+bool RecordPage(fz_context* ctx, fz_page* page, RecordedPage& recorded, std::string& error)
+{
+    recorded = RecordedPage{};
+    fz_display_list* list = nullptr;
+    fz_device* recorder = nullptr;
+    fz_device* test = nullptr;
+    int isColour = 0;
+    bool showsType3 = false;
+    fz_var(list);
+    fz_var(recorder);
+    fz_var(test);
+    fz_var(showsType3);
+    fz_try(ctx)
+    {
+        list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+        recorder = fz_new_list_device(ctx, list);
+        // No exhaustive test of pictures and shadings: one in a colour space counts as colour at
+        // once, and its pixels are judged in the RGB image, so no picture is decoded twice.
+        test = fz_new_test_device(ctx, &isColour, 0.0f, 0, recorder);
+        fz_run_page(ctx, page, test, fz_identity, nullptr);
+        fz_close_device(ctx, test);
+        fz_close_device(ctx, recorder);
+        showsType3 = ShowsType3(ctx, list);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, test);
+        fz_drop_device(ctx, recorder);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_display_list(ctx, list);
+        error = fz_caught_message(ctx);
+        return false;
+    }
+    recorded.list = list;
+    recorded.colour = isColour != 0;
+    recorded.showsType3 = showsType3;
+    return true;
+}
+
+bool DrawRecorded(fz_context* ctx, const RecordedPage& recorded, float zoom, fz_irect box, PagePixels& pixels,
+                  std::string& error)
 {
     pixels.width = box.x1 - box.x0;
     pixels.height = box.y1 - box.y0;
     const size_t count = static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height);
 
-    int isColour = 0;
-    fz_display_list* list = Record(ctx, page, &isColour, error);
-    if (!list)
-        return false;
     bool drawn = false;
-    pixels.colour = isColour != 0;
+    pixels.colour = recorded.colour || recorded.showsType3;
     if (!Fit(pixels.colour ? pixels.rgb : pixels.grey, pixels.colour ? 3 * count : count))
         error = "not enough memory";
     else if (!pixels.colour)
-        drawn = Draw(ctx, list, zoom, box, fz_device_gray(ctx), pixels.grey.data(), error);
+        drawn = Draw(ctx, recorded.list, zoom, box, fz_device_gray(ctx), pixels.grey.data(), error);
     else
-        drawn = Draw(ctx, list, zoom, box, fz_device_rgb(ctx), pixels.rgb.data(), error);
-    fz_drop_display_list(ctx, list);
+        drawn = Draw(ctx, recorded.list, zoom, box, fz_device_rgb(ctx), pixels.rgb.data(), error);
     if (drawn && pixels.colour && greypixels::IsGrey(pixels.rgb.data(), pixels.width, pixels.height)) {
         if (!Fit(pixels.grey, count)) {
             error = "not enough memory";

@@ -2,13 +2,15 @@
 //
 // Renders every page of INPUT.pdf to PREFIX-NNNN.jpg (see OutputFiles.h for the names), after
 // writing the page count to PREFIX.count. Pages are shared among worker threads, one per
-// processor by default, each with a MuPDF context and a copy of the document of its own, so no
-// locks are needed; a worker draws a page and encodes it, then takes the next one, so every
-// processor draws and encodes until the last page. A page without colour is drawn and encoded
-// as greyscale. Every JPEG records the resolution it was drawn at. On any failure the images
-// and the count are removed, one line on standard error says why and the exit status is 1. A
-// page whose image would pass 100 megapixels is drawn at a lower resolution, and standard error
-// says so.
+// processor by default. The document is opened once; each worker has a MuPDF context cloned from
+// the first, so that all of them share one store of fonts and pictures and one glyph cache, and
+// a glyph is drawn once for the whole book rather than once a worker. A worker reads its next
+// page into a display list while it holds the document (MuPDF documents serve one thread at a
+// time), then draws and encodes it on its own, so every processor draws and encodes until the
+// last page. A page without colour is drawn and encoded as greyscale. Every JPEG records the
+// resolution it was drawn at. On any failure the images and the count are removed, one line on
+// standard error says why and the exit status is 1. A page whose image would pass 100
+// megapixels is drawn at a lower resolution, and standard error says so.
 
 #include "JpegFile.h"
 #include "OutputFiles.h"
@@ -46,8 +48,21 @@ struct Options {
     std::string prefix;
 };
 
+// The locks MuPDF takes around what cloned contexts share: the store, the glyph cache, fonts.
+class MuPdfLocks {
+public:
+    fz_locks_context Context() { return {this, &MuPdfLocks::Lock, &MuPdfLocks::Unlock}; }
+
+private:
+    static void Lock(void* user, int lock) { static_cast<MuPdfLocks*>(user)->mutexes_[lock].lock(); }
+    static void Unlock(void* user, int lock) { static_cast<MuPdfLocks*>(user)->mutexes_[lock].unlock(); }
+    std::mutex mutexes_[FZ_LOCK_MAX];
+};
+
 struct Shared {
     const Options* options = nullptr;
+    fz_document* doc = nullptr;
+    std::mutex documentLock; // held while a worker reads a page of `doc`
     int pageCount = 0;
     int numberWidth = 4;
     std::atomic<int> nextPage{0};
@@ -75,7 +90,8 @@ bool WasRepaired(fz_context* ctx, fz_document* doc)
     return pdf && pdf_was_repaired(ctx, pdf);
 }
 
-// One worker's MuPDF context and its own copy of the document.
+// The first context, whose clones the workers use, and the document. Null `doc`, with the
+// reason, when the file cannot be opened, is locked by a password or had to be repaired.
 struct Reader {
     fz_context* ctx = nullptr;
     fz_document* doc = nullptr;
@@ -90,11 +106,9 @@ void Close(Reader& reader)
     reader = Reader{};
 }
 
-// Opens `input` for one worker and counts its pages. False, with the reason, when the file
-// cannot be opened, is locked by a password or had to be repaired.
-bool Open(const char* input, Reader& reader, int& pageCount, std::string& error)
+bool Open(const char* input, const fz_locks_context& locks, Reader& reader, int& pageCount, std::string& error)
 {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
     if (!ctx) {
         error = "not enough memory to start rendering";
         return false;
@@ -160,11 +174,40 @@ PageScale ScaleFor(fz_rect bounds, int dpi)
     return {static_cast<float>(std::sqrt(MaxPagePixels / area) * 0.99), 0};
 }
 
+// Reads page `page` of the shared document into a display list, with its bounds. Holds the
+// document while it does. False, with the reason, on failure.
+bool ReadPage(Shared& shared, fz_context* ctx, int page, fz_rect& bounds, pagedrawing::RecordedPage& recorded,
+              std::string& error)
+{
+    std::lock_guard<std::mutex> hold(shared.documentLock);
+    fz_page* loaded = nullptr;
+    fz_var(loaded);
+    fz_try(ctx)
+    {
+        loaded = fz_load_page(ctx, shared.doc, page);
+        bounds = fz_bound_page(ctx, loaded);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_page(ctx, loaded);
+        error = fz_caught_message(ctx);
+        return false;
+    }
+    const bool read = pagedrawing::RecordPage(ctx, loaded, recorded, error);
+    fz_drop_page(ctx, loaded);
+    if (read && WasRepaired(ctx, shared.doc)) {
+        fz_drop_display_list(ctx, recorded.list);
+        recorded.list = nullptr;
+        error = "the file is damaged";
+        return false;
+    }
+    return read;
+}
+
 // Draws and writes pages until none are left or a worker failed.
-void Work(Shared& shared, Reader& reader)
+void Work(Shared& shared, fz_context* ctx)
 {
     const Options& options = *shared.options;
-    fz_context* ctx = reader.ctx;
     jpegfile::Encoder encoder;
     if (!encoder.Ready()) {
         shared.Fail("not enough memory to start rendering");
@@ -177,19 +220,11 @@ void Work(Shared& shared, Reader& reader)
         if (page >= shared.pageCount)
             break;
         const std::string number = std::to_string(page + 1);
-        fz_page* loaded = nullptr;
         fz_rect bounds = fz_empty_rect;
-        fz_var(loaded);
-        fz_var(bounds);
-        fz_try(ctx)
-        {
-            loaded = fz_load_page(ctx, reader.doc, page);
-            bounds = fz_bound_page(ctx, loaded);
-        }
-        fz_catch(ctx)
-        {
-            fz_drop_page(ctx, loaded);
-            shared.Fail("cannot render page " + number + ": " + fz_caught_message(ctx));
+        pagedrawing::RecordedPage recorded;
+        std::string error;
+        if (!ReadPage(shared, ctx, page, bounds, recorded, error)) {
+            shared.Fail("cannot render page " + number + ": " + error);
             break;
         }
         const PageScale scale = ScaleFor(bounds, options.dpi);
@@ -199,9 +234,18 @@ void Work(Shared& shared, Reader& reader)
         std::unique_lock<std::mutex> largeLock(shared.largePageLock, std::defer_lock);
         if (large)
             largeLock.lock();
-        std::string error;
-        const bool drawn = pagedrawing::DrawPage(ctx, loaded, scale.zoom, box, pixels, error);
-        fz_drop_page(ctx, loaded);
+        // A page with Type 3 glyphs may read the document while it is drawn.
+        std::unique_lock<std::mutex> documentLock(shared.documentLock, std::defer_lock);
+        if (recorded.showsType3)
+            documentLock.lock();
+        bool drawn = pagedrawing::DrawRecorded(ctx, recorded, scale.zoom, box, pixels, error);
+        if (drawn && recorded.showsType3 && WasRepaired(ctx, shared.doc)) {
+            drawn = false;
+            error = "the file is damaged";
+        }
+        if (documentLock.owns_lock())
+            documentLock.unlock();
+        fz_drop_display_list(ctx, recorded.list);
         if (!drawn) {
             shared.Fail("cannot render page " + number + ": " + error);
             break;
@@ -210,10 +254,6 @@ void Work(Shared& shared, Reader& reader)
             const std::string lower = scale.dpi > 0 ? std::to_string(scale.dpi) : std::string("less than 1");
             fprintf(stderr, "pdf2jpg: page %d is too large for %d dpi; drawn at %s dpi (%d x %d pixels)\n", page + 1,
                     options.dpi, lower.c_str(), pixels.width, pixels.height);
-        }
-        if (WasRepaired(ctx, reader.doc)) {
-            shared.Fail(std::string(options.input) + " is damaged");
-            break;
         }
         if (!encoder.Write(pixels.Samples(), pixels.width, pixels.height, pixels.colour, options.quality, scale.dpi,
                            outputfiles::ImageName(options.prefix, shared.numberWidth, page), error)) {
@@ -225,17 +265,11 @@ void Work(Shared& shared, Reader& reader)
     }
 }
 
-// A worker thread: its own copy of the document, then pages.
-void WorkOnOwnCopy(Shared& shared)
+// A worker thread on its own clone of the first context.
+void WorkOnClone(Shared& shared, fz_context* ctx)
 {
-    Reader reader;
-    int pages = 0;
-    std::string error;
-    if (!Open(shared.options->input, reader, pages, error))
-        shared.Fail(error);
-    else
-        Work(shared, reader);
-    Close(reader);
+    Work(shared, ctx);
+    fz_drop_context(ctx);
 }
 
 bool ParseNumber(const char* text, int low, int high, int& out)
@@ -286,13 +320,17 @@ int main(int argc, char** argv)
     options.input = argv[optind];
     options.prefix = argv[optind + 1];
 
-    // The first copy of the document counts the pages and then serves the main thread's worker.
+    // The document is opened once, in the first context; the main thread works on that context,
+    // every other worker on a clone of it.
     std::string error;
+    MuPdfLocks locks;
+    const fz_locks_context lockFunctions = locks.Context();
     Shared shared;
     shared.options = &options;
     Reader first;
-    if (!Open(options.input, first, shared.pageCount, error))
+    if (!Open(options.input, lockFunctions, first, shared.pageCount, error))
         return Failed(options, 0, error);
+    shared.doc = first.doc;
     if (shared.pageCount == 0) {
         Close(first);
         return Failed(options, 0, std::string(options.input) + " has no pages");
@@ -309,13 +347,20 @@ int main(int argc, char** argv)
         threads = online > 0 ? static_cast<int>(online) : 1;
     }
     threads = std::min(threads, shared.pageCount);
+    // Clones are made here, from the thread that owns the first context.
     std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back(WorkOnOwnCopy, std::ref(shared));
-    Work(shared, first);
-    Close(first);
+    for (int i = 1; i < threads; ++i) {
+        fz_context* clone = fz_clone_context(first.ctx);
+        if (!clone)
+            break; // the workers there are do the whole book
+        fz_set_warning_callback(clone, Quiet, nullptr);
+        fz_set_error_callback(clone, Quiet, nullptr);
+        workers.emplace_back(WorkOnClone, std::ref(shared), clone);
+    }
+    Work(shared, first.ctx);
     for (std::thread& t : workers)
         t.join();
+    Close(first);
 
     if (shared.failed)
         return Failed(options, shared.pageCount, shared.error);
