@@ -9,7 +9,11 @@
 # environment from the run's choices (--dpi/--quality, PageDpi/JpegQuality), so the values of the
 # user's environment never reach a run's renderer; they apply when the script is run by hand.
 
-here=$(dirname -- "$0")
+# The folder of this script, found without starting another program.
+case $0 in
+*/*) here=${0%/*} ;;
+*) here=. ;;
+esac
 renderer="$here/pdf2jpg"
 
 if [ ! -f current.pdf ]; then
@@ -22,5 +26,5 @@ if [ ! -x "$renderer" ]; then
 fi
 
 "$renderer" -r "${PDF2JPG_DPI:-150}" -q "${PDF2JPG_QUALITY:-85}" current.pdf current || exit 1
-rm -f current.pdf || exit 1
-exit 0
+# The script's status is rm's: current.pdf deleted, or not and the script failed.
+exec rm -f current.pdf

@@ -236,8 +236,9 @@ TEST(LayoutProperty, EveryTokenOnAPageOnceInOrderInsideTheTextAreaAndNoBlankPage
         static const QRegularExpression unbroken(
             QStringLiteral("^ebook-convert: warning: the page breaks of \\d+ parts? of the book could not be kept: "
                            "the text runs on\n$"));
-        if (!r.err.isEmpty())
+        if (!r.err.isEmpty()) {
             EXPECT_TRUE(unbroken.match(QString::fromUtf8(r.err)).hasMatch()) << r.err.constData();
+        }
         const QList<PdfWord> words = PdfWords(pdf);
         const QStringList outside = OutsideTextArea(words);
         const QStringList overlapping = OverlappingWords(words);
