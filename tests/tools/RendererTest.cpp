@@ -70,6 +70,18 @@ TEST(PageScript, RendersEveryPageInPageOrderThenDeletesThePdf)
     EXPECT_TRUE(FilesIn(work, QStringLiteral("*.part")).isEmpty());
 }
 
+// Run by hand from its own folder (`sh pdf2tiff.sh`), the script finds its renderer beside it.
+TEST(PageScript, RunByNameFromItsFolderFindsItsRenderer)
+{
+    TestFolder folder;
+    const QString work = CopyPsFolder(folder);
+    folder.WriteFile(QStringLiteral("ps/current.pdf"), PdfOfPages({PdfPage{100, "0 g 10 10 50 50 re f"}}));
+    const ToolResult r = RunTool(QStringLiteral("sh"), {QStringLiteral("pdf2tiff.sh")}, work);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(FilesIn(work, QStringLiteral("current*.jpg")), QStringList{QStringLiteral("current-0001.jpg")});
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/current.pdf")));
+}
+
 // The number of colour components of a baseline JPEG (from its SOF0 header), 0 if none found.
 int JpegComponents(const QString& path)
 {
