@@ -288,6 +288,50 @@ TEST(PageBreaks, ThatCannotBeKeptAreNamedInAWarningLine)
                                 "the text runs on\n"));
 }
 
+// A heading that would be the last line of its page starts the next one with what it heads,
+// wherever on the page it falls; one that starts its page, or is followed by a page break,
+// stays where it is. Each case is a page of its own, with k lines before the heading.
+TEST(PageBreaks, KeepAHeadingWithWhatItHeads)
+{
+    std::string body;
+    const int Cases = 40;
+    for (int k = 0; k < Cases; ++k) {
+        body += "<mbp:pagebreak/>";
+        for (int line = 0; line < k; ++line)
+            body += "<p>Line " + std::to_string(line) + " before.</p>";
+        body += (k % 2 ? "<h2>Head" : "<h3>Head") + std::to_string(k) + (k % 2 ? "</h2>" : "</h3>") +
+                "<p>Follow" + std::to_string(k) + " is the text the heading heads.</p><p>More text.</p>";
+    }
+    body += "<mbp:pagebreak/><p>Before the last.</p><h2>Lonely</h2><mbp:pagebreak/><p>After.</p>";
+    TestFolder folder;
+    const QString book = folder.WriteFile(QStringLiteral("heads.mobi"), Mobi(body));
+    const QString pdf = folder / QStringLiteral("heads.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QMap<QString, QList<int>> pages; // word: the pages it is on
+    QMap<int, int> linesOnPage;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        pages[w.text] << w.page;
+        if (w.text == QStringLiteral("Line"))
+            ++linesOnPage[w.page];
+    }
+    bool moved = false;
+    for (int k = 0; k < Cases; ++k) {
+        const QString head = QStringLiteral("Head%1").arg(k), follow = QStringLiteral("Follow%1").arg(k);
+        ASSERT_EQ(pages.value(head).size(), 1) << head.toStdString();
+        ASSERT_EQ(pages.value(follow).size(), 1) << follow.toStdString();
+        EXPECT_EQ(pages.value(head).first(), pages.value(follow).first()) << head.toStdString();
+        // Where the heading went on to the next page, the lines before it filled the one before.
+        if (k > 0 && linesOnPage.value(pages.value(head).first()) == 0 && pages.value(head).first() > 1)
+            moved = moved || linesOnPage.value(pages.value(head).first() - 1) > 0;
+    }
+    EXPECT_TRUE(moved) << "no case put its heading at a page's end: the cases test nothing";
+    EXPECT_EQ(pages.value(QStringLiteral("Line")).size(), Cases * (Cases - 1) / 2) << "every line is kept";
+    ASSERT_EQ(pages.value(QStringLiteral("Lonely")).size(), 1);
+    EXPECT_EQ(pages.value(QStringLiteral("Lonely")).first(), pages.value(QStringLiteral("Before")).first());
+    EXPECT_EQ(BlankPages(pdf, PdfWords(pdf)), QList<int>{});
+}
+
 TEST(TextDecoration, ConvertsBesideHeadingsWithoutALineOfText)
 {
     // Underlined text asks the layout where words were placed; MuPDF crashes on that question

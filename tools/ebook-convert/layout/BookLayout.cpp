@@ -115,6 +115,7 @@ struct Stretch {
     float end = 0;
     bool breakAfter = false;   // a page break follows
     std::vector<fz_rect> lines; // under and through decorated text, which MuPDF does not draw
+    std::vector<fz_rect> headings; // the boxes of the h1-h6 elements placed in it
 };
 
 void DropStretches(fz_context* ctx, std::vector<Stretch>& stretches)
@@ -143,12 +144,15 @@ struct DecorationPlace {
 struct Asked {
     TokenPlaces* tokens;
     std::vector<DecorationPlace>* decorations;
+    std::vector<fz_rect>* headings;
 };
 
 void CollectPlace(fz_context*, void* arg, const fz_story_element_position* position)
 {
     const Asked& asked = *static_cast<Asked*>(arg);
     const fz_rect& r = position->rect;
+    if (asked.headings && position->heading > 0 && (position->open_close & 1) && r.y1 > r.y0)
+        asked.headings->push_back(r);
     if (!position->id || r.x1 <= r.x0)
         return;
     size_t token = 0;
@@ -233,6 +237,15 @@ void DrawLines(fz_context* ctx, fz_device* dev, const std::vector<fz_rect>& line
         fz_rethrow(ctx);
 }
 
+// Whether the markup has an h1-h6 element (a start tag "<h1" to "<h6", in either case).
+bool HasHeading(const std::string& markup)
+{
+    for (size_t at = markup.find('<'); at != std::string::npos && at + 2 < markup.size(); at = markup.find('<', at + 1))
+        if ((markup[at + 1] == 'h' || markup[at + 1] == 'H') && markup[at + 2] >= '1' && markup[at + 2] <= '6')
+            return true;
+    return false;
+}
+
 // Lays the story of `markup` out, stretch by stretch up to each page break. Answers false when
 // MuPDF stalls (places nothing, again and again) or draws characters outside the area instead
 // of placing them; `misplaced` counts those characters. With `places`, where the marked tokens
@@ -244,13 +257,17 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
     fz_story* story = nullptr;
     fz_device* dev = nullptr;
     bool stalled = false;
-    const bool decorated = markup.find(stylefeatures::DecorationElement) != std::string::npos;
+    bool decorated = markup.find(stylefeatures::DecorationElement) != std::string::npos;
+    bool headed = HasHeading(markup);
     std::vector<DecorationPlace> decorations; // of the stretch being placed
+    std::vector<fz_rect> headings;            // of the stretch being placed
     std::vector<fz_rect> words;               // their places
     fz_var(text);
     fz_var(story);
     fz_var(dev);
     fz_var(stalled);
+    fz_var(decorated);
+    fz_var(headed);
     fz_try(ctx)
     {
         text = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(markup.data()),
@@ -263,8 +280,10 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             more = fz_place_story(ctx, story, Endless, &filled);
             decorations.clear();
             words.clear();
-            if (places || decorated) {
-                Asked asked{places ? &places->emplace_back() : nullptr, decorated ? &decorations : nullptr};
+            headings.clear();
+            if (places || decorated || headed) {
+                Asked asked{places ? &places->emplace_back() : nullptr, decorated ? &decorations : nullptr,
+                            headed ? &headings : nullptr};
                 fz_story_positions(ctx, story, CollectPlace, &asked);
             }
             stretches.push_back(Stretch{});
@@ -279,6 +298,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
                 words.push_back(d.rect);
             s.drawn = pageslices::Measure(ctx, s.list, Area.x0, Area.x1, decorated ? &words : nullptr);
             s.lines = DecorationLines(decorations, s.drawn.inked);
+            s.headings = headings;
             s.breakAfter = more != 0;
             // The end of the last block, with its bottom margin; what was drawn when MuPDF's
             // answer is beyond reason.
@@ -317,7 +337,7 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
             flow.top = Area.y0;
         }
         const float room = Area.y1 - flow.top;
-        float to = pageslices::Cut(s.drawn, from, room);
+        float to = pageslices::KeepHeadingsWithNext(s.drawn, s.headings, from, pageslices::Cut(s.drawn, from, room));
         if (to <= from) {
             // Not even the next line fits: on a new page, unless this one is new (then the
             // line, or picture, is taller than a page and is cut inside).

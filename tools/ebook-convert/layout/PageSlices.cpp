@@ -510,6 +510,29 @@ bool HasContent(const Drawn& drawn, float from, float to)
     return false;
 }
 
+float KeepHeadingsWithNext(const Drawn& drawn, const std::vector<fz_rect>& headings, float from, float to)
+{
+    if (to == NoCut || to <= from)
+        return to;
+    // Each move takes the cut up past a heading's top, so the headings of a page are moved
+    // over at most once each.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const fz_rect& heading : headings) {
+            if (heading.y0 < from || heading.y0 >= to || HasContent(drawn, std::min(heading.y1, to), to))
+                continue;
+            // The heading's first line: the first span that reaches below its top.
+            auto line = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), heading.y0,
+                                         [](float y, const Span& s) { return y < s.y1; });
+            if (line == drawn.spans.end() || line->y0 >= to || line->y0 <= from || !HasContent(drawn, from, line->y0))
+                continue;
+            to = line->y0;
+            moved = true;
+        }
+    }
+    return to;
+}
+
 void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth)
 {
     const fz_rect band = {0, from + dy, pageWidth, to + dy};

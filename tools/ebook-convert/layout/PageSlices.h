@@ -59,6 +59,12 @@ Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right,
 constexpr float NoCut = 1e30f;
 float Cut(const Drawn& drawn, float from, float room);
 
+// A heading is not left as the last thing on a page, apart from what it heads: where the cut
+// `to` of the page that starts at `from` would do that, the cut moves up to the heading's first
+// line, so that the heading starts the next page, unless the page would then hold nothing else.
+// `headings` are the boxes of the stretch's headings. Answers the cut, moved or not.
+float KeepHeadingsWithNext(const Drawn& drawn, const std::vector<fz_rect>& headings, float from, float to);
+
 // True when a span with text or a picture lies in [from, to).
 bool HasContent(const Drawn& drawn, float from, float to);
 
