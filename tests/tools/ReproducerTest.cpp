@@ -263,7 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"newline-pagebreak.html"}, ChainCase{"emptyspan-pagebreak.html"},
                       ChainCase{"harness-newline-pagebreak.bin"}, ChainCase{"crash-heading-closed-by-the-next"},
                       ChainCase{"crash-empty-heading-with-decoration"},
-                      ChainCase{"crash-stray-lt-near-long-tokens"}),
+                      ChainCase{"crash-stray-lt-near-long-tokens"},
+                      ChainCase{"crash-heading-tag-that-only-the-parser-opens"},
+                      ChainCase{"crash-38f22b3231df13303d10fd6e3ab200292cf06684"}),
     [](const auto& info) { return TestName(info.param.file); });
 
 TEST(MarkupChain, TakesEverySeedFromTheCorpusThroughTheChain)

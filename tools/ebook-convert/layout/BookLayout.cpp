@@ -3,6 +3,7 @@
 #include "CjkFont.h"
 #include "InstalledFaces.h"
 
+#include <gumbo.h>
 #include <mupdf/fitz.h>
 
 #include "ChapterPieces.h"
@@ -407,35 +408,55 @@ std::map<std::string, float> TallPictures(fz_context* ctx, const std::vector<mob
 }
 
 // The markup with every picture taller than a page given the height that fits.
+// The places, in `markup`, just after the start tags of the headings that do not start with
+// text, as MuPDF's own HTML parser reads the markup; in order. Headings are found by walking
+// the parsed tree.
+void FindHeadingsWithoutTextFirst(const GumboNode* node, const char* markup, size_t size, std::vector<size_t>& places)
+{
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+        return;
+    const GumboElement& element = node->v.element;
+    const bool heading = element.tag >= GUMBO_TAG_H1 && element.tag <= GUMBO_TAG_H6;
+    if (heading && element.original_tag.length > 0 && element.original_tag.data >= markup
+        && element.original_tag.data + element.original_tag.length <= markup + size) {
+        const GumboNode* first = nullptr;
+        for (unsigned int k = 0; k < element.children.length && !first; ++k) {
+            const auto* child = static_cast<const GumboNode*>(element.children.data[k]);
+            if (child->type != GUMBO_NODE_COMMENT && child->type != GUMBO_NODE_WHITESPACE)
+                first = child;
+        }
+        if (!first || first->type != GUMBO_NODE_TEXT)
+            places.push_back(static_cast<size_t>(element.original_tag.data + element.original_tag.length - markup));
+    }
+    for (unsigned int k = 0; k < element.children.length; ++k)
+        FindHeadingsWithoutTextFirst(static_cast<const GumboNode*>(element.children.data[k]), markup, size, places);
+}
+
 // The markup with a zero-width space at the start of every heading that does not start with
-// text or an inline element: one that is empty, holds only white space, starts with a block, or
-// is closed at once by the next heading. MuPDF 1.21 crashes when it is asked where the boxes of
-// a story were placed (for decorated text, and for tokens that stray) and a heading of the story
-// has no line of text first. The space draws nothing.
+// text: one that is empty, holds only white space, starts with an element, or is closed at
+// once by the next heading. MuPDF 1.21 crashes when it is asked where the boxes of a story were
+// placed (for headings, decorated text and tokens that stray) and a heading of the story has no
+// line of text first. The headings are found by the parser MuPDF itself reads the markup with,
+// so that a tag only that parser takes for a heading (`<h2//>`) is not missed. The space draws
+// nothing.
 std::string WithEmptyHeadingsFilled(const std::string& markup)
 {
-    static const std::set<std::string> inlineElements = {
-        "a", "abbr", "b", "big", "br", "cite", "code", "del", "dfn", "em", "font", "i", "img", "ins", "kbd",
-        "mark", "q", "s", "samp", "small", "span", "strike", "strong", "sub", "sup", "tt", "u", "var"};
+    if (!HasHeading(markup))
+        return markup;
+    GumboOutput* tree = gumbo_parse_with_options(&kGumboDefaultOptions, markup.data(), markup.size());
+    if (!tree)
+        return markup;
+    std::vector<size_t> places;
+    FindHeadingsWithoutTextFirst(tree->root, markup.data(), markup.size(), places);
+    gumbo_destroy_output(&kGumboDefaultOptions, tree);
+    std::sort(places.begin(), places.end());
     std::string out;
     size_t copied = 0;
-    markuptags::Tag tag, next;
-    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
-        const bool heading = tag.name.size() == 2 && tag.name[0] == 'h' && tag.name[1] >= '1' && tag.name[1] <= '6';
-        if (!heading || tag.closing || tag.selfClosing)
-            continue;
-        const size_t content = markup.find_first_not_of(" \t\r\n\f", tag.end);
-        if (content != std::string::npos && markup[content] != '<')
-            continue; // text first
-        if (content != std::string::npos && markuptags::NextTag(markup, content, next) && next.begin == content
-            && !next.closing && inlineElements.count(next.name) != 0)
-            continue; // an inline element first
-        out.append(markup, copied, tag.end - copied);
+    for (size_t place : places) {
+        out.append(markup, copied, place - copied);
         out += "&#8203;";
-        copied = tag.end;
+        copied = place;
     }
-    if (copied == 0)
-        return markup;
     out.append(markup, copied, std::string::npos);
     return out;
 }
