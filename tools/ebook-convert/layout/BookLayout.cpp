@@ -409,27 +409,35 @@ std::map<std::string, float> TallPictures(fz_context* ctx, const std::vector<mob
 
 // The markup with every picture taller than a page given the height that fits.
 // The places, in `markup`, just after the start tags of the headings that do not start with
-// text, as MuPDF's own HTML parser reads the markup; in order. Headings are found by walking
-// the parsed tree.
-void FindHeadingsWithoutTextFirst(const GumboNode* node, const char* markup, size_t size, std::vector<size_t>& places)
+// text, as MuPDF's own HTML parser reads the markup. The tree is walked with a list of its own
+// rather than by recursion: the parser may nest deeper than the markup's tags show.
+std::vector<size_t> HeadingsWithoutTextFirst(const GumboNode* root, const char* markup, size_t size)
 {
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
-        return;
-    const GumboElement& element = node->v.element;
-    const bool heading = element.tag >= GUMBO_TAG_H1 && element.tag <= GUMBO_TAG_H6;
-    if (heading && element.original_tag.length > 0 && element.original_tag.data >= markup
-        && element.original_tag.data + element.original_tag.length <= markup + size) {
-        const GumboNode* first = nullptr;
-        for (unsigned int k = 0; k < element.children.length && !first; ++k) {
-            const auto* child = static_cast<const GumboNode*>(element.children.data[k]);
-            if (child->type != GUMBO_NODE_COMMENT && child->type != GUMBO_NODE_WHITESPACE)
-                first = child;
+    std::vector<size_t> places;
+    std::vector<const GumboNode*> pending = {root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+            continue;
+        const GumboElement& element = node->v.element;
+        const bool heading = element.tag >= GUMBO_TAG_H1 && element.tag <= GUMBO_TAG_H6;
+        if (heading && element.original_tag.length > 0 && element.original_tag.data >= markup
+            && element.original_tag.data + element.original_tag.length <= markup + size) {
+            const GumboNode* first = nullptr;
+            for (unsigned int k = 0; k < element.children.length && !first; ++k) {
+                const auto* child = static_cast<const GumboNode*>(element.children.data[k]);
+                if (child->type != GUMBO_NODE_COMMENT && child->type != GUMBO_NODE_WHITESPACE)
+                    first = child;
+            }
+            if (!first || first->type != GUMBO_NODE_TEXT)
+                places.push_back(static_cast<size_t>(element.original_tag.data + element.original_tag.length - markup));
         }
-        if (!first || first->type != GUMBO_NODE_TEXT)
-            places.push_back(static_cast<size_t>(element.original_tag.data + element.original_tag.length - markup));
+        for (unsigned int k = 0; k < element.children.length; ++k)
+            pending.push_back(static_cast<const GumboNode*>(element.children.data[k]));
     }
-    for (unsigned int k = 0; k < element.children.length; ++k)
-        FindHeadingsWithoutTextFirst(static_cast<const GumboNode*>(element.children.data[k]), markup, size, places);
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
 // The markup with a zero-width space at the start of every heading that does not start with
@@ -446,10 +454,8 @@ std::string WithEmptyHeadingsFilled(const std::string& markup)
     GumboOutput* tree = gumbo_parse_with_options(&kGumboDefaultOptions, markup.data(), markup.size());
     if (!tree)
         return markup;
-    std::vector<size_t> places;
-    FindHeadingsWithoutTextFirst(tree->root, markup.data(), markup.size(), places);
+    const std::vector<size_t> places = HeadingsWithoutTextFirst(tree->root, markup.data(), markup.size());
     gumbo_destroy_output(&kGumboDefaultOptions, tree);
-    std::sort(places.begin(), places.end());
     std::string out;
     size_t copied = 0;
     for (size_t place : places) {
