@@ -370,7 +370,12 @@ TEST_F(Run, TheRunConvertsTheListAsItWasWhenStartWasPressed)
         delete form.ListView1->topLevelItem(3);
     });
     form.PushButton2_Click();
-    EXPECT_EQ(ConverterStarts(), (QStringList{a, b, c, d}));
+    // The run's two slots start the first two books at once, so the stand-ins log those two in
+    // either order: the books converted are compared as a set (the list as changed would be
+    // c, a, b, a).
+    QStringList started = ConverterStarts();
+    started.sort();
+    EXPECT_EQ(started, (QStringList{a, b, c, d}));
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
     // The changes stand, for the next run.
     QStringList listed;
