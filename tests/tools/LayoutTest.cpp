@@ -604,6 +604,36 @@ TEST(LongTokens, AreBrokenWhereTheyDoNotFitTheirBoxAndNowhereElse)
     EXPECT_TRUE(column.startsWith(QStringLiteral("abcdefghijklmnopqrstuvwxyz"))) << column.toStdString();
 }
 
+// A table whose every column is too narrow for its word: every cell of a row runs into the next,
+// and every one is broken in the first laying out again (not one column a time, which left the
+// last columns overlapping after the rounds ran out). Nothing overlaps, nothing is left past
+// the page, and nothing is lost.
+TEST(LongTokens, InEveryNarrowCellOfARowAreBrokenTogether)
+{
+    std::string rows;
+    for (int row = 0; row < 3; ++row) {
+        rows += "<tr>";
+        for (int column = 0; column < 9; ++column)
+            rows += "<td>Cell" + std::string(1, static_cast<char>('A' + column)) + std::to_string(row) +
+                    "wordthatistoolong</td>";
+        rows += "</tr>";
+    }
+    TestFolder folder;
+    const QString book = folder.WriteFile(QStringLiteral("narrow.mobi"), Mobi("<table>" + rows + "</table>"));
+    const QString pdf = folder / QStringLiteral("narrow.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+    const QList<PdfWord> words = PdfWords(pdf);
+    EXPECT_EQ(OverlappingWords(words), QStringList());
+    EXPECT_EQ(OutsideTextArea(words), QStringList());
+    // Every letter and digit of every cell is drawn once: 27 cells of "CellX", a row number and
+    // "wordthatistoolong".
+    const QString letters = LettersOnly(PdfText(pdf));
+    EXPECT_EQ(letters.size(), 27 * 23) << letters.toStdString();
+    EXPECT_EQ(letters.count(QStringLiteral("Cell")), 27) << letters.toStdString();
+}
+
 // ---- Underlined and struck-through text ---------------------------------------------------
 
 // True when a row of the page between `top` and `bottom` is dark from `left` to `right`: a line

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <cstring>
 #include <set>
 #include <strings.h>
@@ -572,15 +573,29 @@ constexpr float PieceShare = 0.9f;
 // The tokens placed where their glyphs stray (past a side of the text area, or into the next
 // cell), each with the characters per piece that keeps it inside its room: the width of its
 // line in its box. A token that starts inside another straying one on its line is the one run
-// into, and is left as it is.
+// into, and is left as it is, unless it is too wide itself: its word reaches past where the
+// next token of its line starts, or past the area's right side. So a row of cells that are all
+// too narrow has every cell broken at once.
 std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, const std::vector<TokenPlaces>& places,
                                         const std::vector<linebreaks::Token>& tokens)
 {
     std::map<size_t, size_t> pieces;
     for (size_t i = 0; i < stretches.size() && i < places.size(); ++i) {
         const TokenPlaces& placed = places[i];
-        std::vector<float> room(placed.size(), std::numeric_limits<float>::infinity());
-        std::vector<float> reach(placed.size(), 0); // how far right the word of the token reaches
+        const size_t n = placed.size();
+        // The places line by line (by the bottom of their line), each line from the left.
+        std::vector<size_t> order(n);
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const fz_rect& ra = placed[a].rect;
+            const fz_rect& rb = placed[b].rect;
+            return ra.y1 != rb.y1 ? ra.y1 < rb.y1 : ra.x0 < rb.x0;
+        });
+        float tallest = 0;
+        for (const TokenPlace& p : placed)
+            tallest = std::max(tallest, p.rect.y1 - p.rect.y0);
+        std::vector<float> room(n, std::numeric_limits<float>::infinity());
+        std::vector<float> reach(n, 0); // how far right the word of the token reaches
         auto stray = [&](size_t j, const pageslices::Stray& s) {
             const fz_rect& r = placed[j].rect;
             const float width = s.limit == pageslices::WholeWidth ? Area.x1 - Area.x0 : s.limit - r.x0;
@@ -592,32 +607,41 @@ std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, c
         for (const pageslices::Stray& s : stretches[i].drawn.strays) {
             // The token the glyph belongs to; or, for a glyph of no token (one character, or a
             // link's mark written against a heading's last word), the token its word begins
-            // with: the nearest to its left on its line, within a line's height.
-            size_t left = placed.size();
+            // with: the nearest to its left on its line, within a line's height. Only places
+            // whose line reaches down to the glyph's baseline, and starts above it, can hold it.
+            size_t left = n;
             bool inside = false;
-            for (size_t j = 0; j < placed.size(); ++j) {
+            auto at = std::lower_bound(order.begin(), order.end(), s.y,
+                                       [&](size_t k, float y) { return placed[k].rect.y1 < y; });
+            for (; at != order.end() && placed[*at].rect.y1 <= s.y + tallest; ++at) {
+                const size_t j = *at;
                 const fz_rect& r = placed[j].rect;
                 if (s.y < r.y0 || s.y > r.y1 || s.x < r.x0)
                     continue;
                 if (s.x <= r.x1) {
                     stray(j, s);
                     inside = true;
-                } else if (s.x - r.x1 < r.y1 - r.y0 && (left == placed.size() || r.x1 > placed[left].rect.x1)) {
+                } else if (s.x - r.x1 < r.y1 - r.y0 && (left == n || r.x1 > placed[left].rect.x1)) {
                     left = j;
                 }
             }
-            if (!inside && left < placed.size())
+            if (!inside && left < n)
                 stray(left, s);
         }
-        for (size_t j = 0; j < placed.size(); ++j) {
+        for (size_t at = 0; at < n; ++at) {
+            const size_t j = order[at];
             if (std::isinf(room[j]))
                 continue;
             const fz_rect& r = placed[j].rect;
+            auto sameLine = [&](size_t k) { return std::abs(placed[k].rect.y1 - r.y1) < 0.5f; };
             bool runInto = false;
-            for (size_t k = 0; k < placed.size() && !runInto; ++k) {
-                const fz_rect& o = placed[k].rect;
-                runInto = k != j && !std::isinf(room[k]) && std::abs(o.y1 - r.y1) < 0.5f && o.x0 < r.x0 - 0.5f
-                       && r.x0 < o.x1;
+            for (size_t back = at; back-- > 0 && sameLine(order[back]) && !runInto;) {
+                const fz_rect& o = placed[order[back]].rect;
+                runInto = !std::isinf(room[order[back]]) && o.x0 < r.x0 - 0.5f && r.x0 < o.x1;
+            }
+            if (runInto) {
+                const float next = at + 1 < n && sameLine(order[at + 1]) ? placed[order[at + 1]].rect.x0 : Area.x1;
+                runInto = r.x1 <= next + 0.5f;
             }
             const size_t token = placed[j].token;
             if (runInto || token >= tokens.size())
