@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace stylerules {
@@ -62,6 +63,14 @@ void ForEachStyledText(const std::string& markup, V none, Own own, Text text)
         V value;
     };
     std::vector<Open> open;
+    // How many elements of each name are open: an end tag that matches none is passed over at
+    // once, rather than after a search of the whole list (stray end tags after thousands of
+    // unclosed list items made the pass quadratic).
+    std::unordered_map<std::string, size_t> opened;
+    auto pop = [&] {
+        --opened[open.back().name];
+        open.pop_back();
+    };
     auto current = [&] { return open.empty() ? none : open.back().value; };
     markuptags::Tag tag;
     size_t pos = 0;
@@ -80,20 +89,22 @@ void ForEachStyledText(const std::string& markup, V none, Own own, Text text)
             continue;
         }
         if (tag.closing) {
-            size_t match = open.size();
-            while (match > 0 && open[match - 1].name != tag.name)
-                --match;
-            if (match > 0)
-                open.resize(match - 1);
+            const auto count = opened.find(tag.name);
+            if (count == opened.end() || count->second == 0)
+                continue;
+            while (open.back().name != tag.name)
+                pop();
+            pop();
             continue;
         }
         if (ClosesParagraph(tag.name))
             while (!open.empty() && open.back().name == "p")
-                open.pop_back();
+                pop();
         if (tag.selfClosing || markuptags::IsVoidElement(tag.name))
             continue;
         const V value = own(tag, current());
         open.push_back({tag.name, value});
+        ++opened[tag.name];
     }
     text(pos, markup.size(), current());
 }
