@@ -297,6 +297,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
     fz_var(story);
     fz_var(dev);
     fz_var(stalled);
+    fz_var(decorated);
     fz_try(ctx)
     {
         text = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(named.data()),
