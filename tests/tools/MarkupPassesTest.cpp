@@ -418,6 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<p>0123456789&#x200B;0123456789&#x200B;0123456789&#x200B;0123456789</p>"},
         PassCase{"heading_breaks_sooner", "<h1>" + Repeat("0123456789", 3) + "</h1>",
                  "<h1>0123456789&#x200B;0123456789&#x200B;0123456789</h1>"},
+        // A hyphen before a hyphen is no break opportunity: a rule of dashes in preformatted
+        // text is one run, which must be broken like any other.
+        PassCase{"rule_of_dashes", "<pre>" + Repeat("-", 50) + "\n a-b</pre>",
+                 "<pre>----------&#x200B;----------&#x200B;----------&#x200B;----------&#x200B;----------\n a-b</pre>"},
+        PassCase{"hyphenated_words_short_runs", "<p>" + Repeat("well-", 8) + "known</p>",
+                 "<p>" + Repeat("well-", 8) + "known</p>"},
         PassCase{"unclosed_comment_ends_the_text", "<p>" + Repeat("x", 40) + "<!-- " + Repeat("y", 40),
                  "<p>xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx&#xAD;xxxxxxxxxx<!-- " + Repeat("y", 40)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -446,6 +452,9 @@ TEST(LongTokens, AreTheRunsOfBodyTextWithoutABreakOpportunity)
     EXPECT_EQ(tokens[0].characters, 3u);
     // A tag that nothing closes ends the text.
     EXPECT_EQ(TokenTexts("<p>long word<b class=\"x"), (Texts{"long", "word"}));
+    // No break between two hyphens, nor between a hyphen and a digit (a negative number); the
+    // hyphen a break follows is left out of its token, as above.
+    EXPECT_EQ(TokenTexts("<pre>----- x -5 a--b</pre>"), (Texts{"pre:----", "pre:-5", "pre:a-"}));
 }
 
 TEST(LongTokens, AreMarkedWithTheirIndexAndBrokenOnlyWhereAsked)

@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -100,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Repro{"pagebreak-min.html", true, 1, ""}, Repro{"pagebreak-mobi6.html", true, 1, ""},
                       Repro{"newline-pagebreak.html", true, 1, ""}, Repro{"emptyspan-pagebreak.html", true, 1, ""},
                       Repro{"td-min.html", true, 1, ""}, Repro{"td-outside-table.html", true, 1, ""},
+                      Repro{"table-rows-kept-whole.html", true, 0, "row\\d+a\\d+|Closing"},
                       Repro{"harness-newline-pagebreak.bin", true, 1, ""},
                       Repro{"harness-timeout-emptyanchors.bin", false, -1, ""},
                       Repro{"crash-9a73cda64ed9bd66034e192efd3ef0481a3dce85", false, 0, ""},
@@ -112,25 +116,40 @@ INSTANTIATE_TEST_SUITE_P(
         return name.substr(0, 40);
     });
 
-// The number of pixels of page `page` of `pdf`, drawn at 18 dpi, that are not grey.
-int ColouredPixels(const QString& pdf, int page)
+// Page `page` of `pdf` drawn by pdftoppm at `dpi`, in grey or in colour: its pixels (one byte
+// each in grey, RGB triples in colour) and its width; empty when it cannot be drawn.
+QByteArray PagePixels(const QString& pdf, int page, int dpi, bool grey, int& width)
 {
     TestFolder folder;
     const QString prefix = folder / QStringLiteral("page");
     const QString number = QString::number(page);
-    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("18"), QStringLiteral("-f"), number,
-                                         QStringLiteral("-l"), number, QStringLiteral("-singlefile"), pdf, prefix});
-    QFile f(prefix + QStringLiteral(".ppm"));
+    QStringList args{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), number, QStringLiteral("-l"),
+                     number, QStringLiteral("-singlefile"), pdf, prefix};
+    if (grey)
+        args.prepend(QStringLiteral("-gray"));
+    RunTool(QStringLiteral("pdftoppm"), args);
+    QFile f(prefix + (grey ? QStringLiteral(".pgm") : QStringLiteral(".ppm")));
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     const QByteArray data = f.readAll();
-    // "P6\nW H\n255\n" then RGB triples.
+    // "P5\nW H\n255\n" (or P6), then the pixels.
     int newlines = 0, at = 0;
     while (at < data.size() && newlines < 3)
         newlines += data[at++] == '\n' ? 1 : 0;
+    width = data.mid(3, data.indexOf(' ', 3) - 3).toInt();
+    return data.mid(at);
+}
+
+// The number of pixels of page `page` of `pdf`, drawn at 18 dpi, that are not grey.
+int ColouredPixels(const QString& pdf, int page)
+{
+    int width = 0;
+    const QByteArray pixels = PagePixels(pdf, page, 18, false, width);
+    if (pixels.isEmpty())
+        return -1;
     int coloured = 0;
-    for (int i = at; i + 2 < data.size(); i += 3)
-        coloured += data[i] != data[i + 1] || data[i + 1] != data[i + 2] ? 1 : 0;
+    for (int i = 0; i + 2 < pixels.size(); i += 3)
+        coloured += pixels[i] != pixels[i + 1] || pixels[i + 1] != pixels[i + 2] ? 1 : 0;
     return coloured;
 }
 
@@ -150,6 +169,53 @@ TEST(PageEnds, NestedBoxesWithBackgroundsLeaveNoColourOnLaterPages)
     ASSERT_GT(PdfPageCount(pdf), lastBoxPage);
     for (int page = lastBoxPage + 1; page <= PdfPageCount(pdf); ++page)
         EXPECT_EQ(ColouredPixels(pdf, page), 0) << "page " << page;
+}
+
+// The number of dark pixels of page `page` of `pdf`, drawn at 72 dpi in grey, below `top` points.
+int DarkPixelsBelow(const QString& pdf, int page, double top)
+{
+    int width = 0;
+    const QByteArray pixels = PagePixels(pdf, page, 72, true, width);
+    if (pixels.isEmpty() || width <= 0)
+        return -1;
+    int dark = 0;
+    for (qsizetype i = qsizetype(top) * width; i < pixels.size(); ++i)
+        dark += static_cast<unsigned char>(pixels[i]) < 128 ? 1 : 0;
+    return dark;
+}
+
+TEST(PageEnds, ATableRowThatFitsOnAPageMovesWholeToTheNextOne)
+{
+    // Twelve rows of eight to thirteen lines from low on the first page, then a row taller than a
+    // page; each word of row N is "rowN" and its cell and line.
+    TestFolder folder;
+    const QString book =
+        folder.WriteFile(QStringLiteral("rows.mobi"), ReproBook(ReadRepro(QStringLiteral("table-rows-kept-whole.html"))));
+    const QString pdf = folder / QStringLiteral("rows.pdf");
+    ASSERT_EQ(RunTool(Converter, {book, pdf}).exitCode, 0);
+    std::map<int, std::set<int>> pagesOfRow;
+    const QRegularExpression rowWord(QStringLiteral("^row(\\d+)[abc]\\d+$"));
+    for (const PdfWord& w : PdfWords(pdf)) {
+        const QRegularExpressionMatch m = rowWord.match(w.text);
+        if (m.hasMatch())
+            pagesOfRow[m.captured(1).toInt()].insert(w.page);
+    }
+    ASSERT_EQ(pagesOfRow.size(), 13u);
+    for (int row = 1; row <= 12; ++row)
+        EXPECT_EQ(pagesOfRow[row].size(), 1u) << "row " << row << " is split across pages";
+    // The table starts on the second page, its top with its first row; the rows run on page
+    // after page, and the row taller than a page is cut inside.
+    EXPECT_EQ(*pagesOfRow[1].begin(), 2);
+    EXPECT_GT(*pagesOfRow[12].begin(), 2);
+    EXPECT_GT(pagesOfRow[13].size(), 1u);
+    // Nothing of the table, not even its top border, is drawn on the first page: the page under
+    // its last paragraph is white.
+    double lastLine = 0;
+    for (const PdfWord& w : PdfWords(pdf))
+        if (w.page == 1)
+            lastLine = std::max(lastLine, w.yMax);
+    ASSERT_GT(lastLine, 0);
+    EXPECT_EQ(DarkPixelsBelow(pdf, 1, lastLine + 4), 0);
 }
 
 // ---- A crash leaves no temporary PDF ----------------------------------------------------

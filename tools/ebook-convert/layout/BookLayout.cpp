@@ -142,11 +142,15 @@ struct DecorationPlace {
     char kind; // 'u' underline, 's' line-through, 'b' both
 };
 
-// What the layout is asked where it placed: marked tokens, when looked for, and decorated words.
+// What the layout is asked where it placed: marked tokens, when looked for, decorated words, and
+// tables and their rows (by their ids, see WithTablesNamed).
 struct Asked {
     TokenPlaces* tokens;
     std::vector<DecorationPlace>* decorations;
     std::vector<fz_rect>* headings;
+    const std::map<std::string, char>* tableParts; // id: 't' a table, 'r' a row
+    std::vector<pageslices::Span>* tables;
+    std::vector<pageslices::Span>* rows;
 };
 
 void CollectPlace(fz_context*, void* arg, const fz_story_element_position* position)
@@ -166,6 +170,45 @@ void CollectPlace(fz_context*, void* arg, const fz_story_element_position* posit
     const char* id = position->id;
     if (asked.decorations && strncmp(id, stylefeatures::DecorationElement, prefix) == 0 && strlen(id) == prefix + 1)
         asked.decorations->push_back({r, id[prefix]});
+    else if (asked.tableParts && position->open_close == 1) {
+        const auto part = asked.tableParts->find(id);
+        if (part != asked.tableParts->end())
+            (part->second == 't' ? asked.tables : asked.rows)->push_back({r.y0, r.y1, false});
+    }
+}
+
+// The prefix of the ids the layout gives the tables and rows that have none.
+const char* const TablePartId = "brindle-table-part-";
+
+// The markup with an id on every table and table row that has none, and the ids of all of them in
+// `parts` ('t' a table, 'r' a row): where the layout placed each is asked by its id, so that a
+// page ends between rows, and not between a table's top and its first row.
+std::string WithTablesNamed(const std::string& markup, std::map<std::string, char>& parts)
+{
+    std::string out;
+    size_t copied = 0;
+    markuptags::Tag tag;
+    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
+        if ((tag.name != "tr" && tag.name != "table") || tag.closing)
+            continue;
+        const char kind = tag.name == "tr" ? 'r' : 't';
+        size_t begin = 0, end = 0;
+        if (markuptags::FindAttribute(markup.substr(tag.begin, tag.end - tag.begin), "id", begin, end)) {
+            if (end > begin)
+                parts.emplace(markup.substr(tag.begin + begin, end - begin), kind);
+            continue;
+        }
+        const std::string id = TablePartId + std::to_string(parts.size());
+        parts.emplace(id, kind);
+        const size_t after = tag.begin + 1 + tag.name.size();
+        out.append(markup, copied, after - copied);
+        out += " id=\"" + id + "\"";
+        copied = after;
+    }
+    if (copied == 0)
+        return markup;
+    out.append(markup, copied, std::string::npos);
+    return out;
 }
 
 // Where the lines of decorated text go, in ems of its size: an underline below the baseline, a
@@ -264,6 +307,9 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
     std::vector<DecorationPlace> decorations; // of the stretch being placed
     std::vector<fz_rect> headings;            // of the stretch being placed
     std::vector<fz_rect> words;               // their places
+    std::map<std::string, char> tableParts;
+    const std::string named = markup.find("<tr") == std::string::npos ? markup : WithTablesNamed(markup, tableParts);
+    std::vector<pageslices::Span> tables, rows; // of the stretch being placed
     fz_var(text);
     fz_var(story);
     fz_var(dev);
@@ -272,8 +318,8 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
     fz_var(headed);
     fz_try(ctx)
     {
-        text = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(markup.data()),
-                                              markup.size());
+        text = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(named.data()),
+                                              named.size());
         story = fz_new_story(ctx, text, style, FontSize, archive);
         int idle = 0;
         std::set<uint64_t> drawnBefore; // the signatures of the stretches drawn so far
@@ -283,9 +329,12 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             decorations.clear();
             words.clear();
             headings.clear();
-            if (places || decorated || headed) {
+            tables.clear();
+            rows.clear();
+            if (places || decorated || headed || !tableParts.empty()) {
                 Asked asked{places ? &places->emplace_back() : nullptr, decorated ? &decorations : nullptr,
-                            headed ? &headings : nullptr};
+                            headed ? &headings : nullptr, tableParts.empty() ? nullptr : &tableParts, &tables,
+                            &rows};
                 fz_story_positions(ctx, story, CollectPlace, &asked);
             }
             stretches.push_back(Stretch{});
@@ -301,6 +350,8 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             s.drawn = pageslices::Measure(ctx, s.list, Area.x0, Area.x1, decorated ? &words : nullptr);
             s.lines = DecorationLines(decorations, s.drawn.inked);
             s.headings = headings;
+            s.drawn.tables = tables;
+            s.drawn.rows = rows;
             s.breakAfter = more != 0;
             // The end of the last block, with its bottom margin; what was drawn when MuPDF's
             // answer is beyond reason.
@@ -339,7 +390,8 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
             flow.top = Area.y0;
         }
         const float room = Area.y1 - flow.top;
-        float to = pageslices::KeepHeadingsWithNext(s.drawn, s.headings, from, pageslices::Cut(s.drawn, from, room));
+        float to = pageslices::KeepHeadingsWithNext(s.drawn, s.headings, from,
+                                                    pageslices::Cut(s.drawn, from, room, Area.y1 - Area.y0));
         if (to <= from) {
             // Not even the next line fits: on a new page, unless this one is new (then the
             // line, or picture, is taller than a page and is cut inside).

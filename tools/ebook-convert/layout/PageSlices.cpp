@@ -489,14 +489,66 @@ Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right, c
     return drawn;
 }
 
-float Cut(const Drawn& drawn, float from, float room)
+namespace {
+
+// How far above a table's top its border may be drawn.
+constexpr float BorderGap = 1.0f;
+
+// Whether a row of `drawn` starts in [from, to).
+bool RowStartsIn(const Drawn& drawn, float from, float to)
+{
+    for (const Span& row : drawn.rows)
+        if (row.y0 >= from && row.y0 < to)
+            return true;
+    return false;
+}
+
+// The cut at `cut` moved up to the top of the table row it would go through, and of the row
+// around that one, when the row starts below `from` and fits on a page; to the top of the table
+// when that row is its first; then to the top of the span there (a border drawn across the
+// row's edge).
+float KeepRowsWhole(const Drawn& drawn, float from, float cut, float page)
+{
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const Span& row : drawn.rows)
+            if (row.y0 < cut && cut < row.y1 && row.y0 > from && row.y1 - row.y0 <= page) {
+                cut = row.y0;
+                moved = true;
+            }
+        for (const Span& table : drawn.tables) {
+            if (table.y0 > cut || cut >= table.y1 || table.y0 <= from || RowStartsIn(drawn, table.y0, cut)
+                || !RowStartsIn(drawn, cut, table.y1))
+                continue;
+            // The table's top, with the border drawn just above it.
+            float top = table.y0;
+            for (const Span& s : drawn.spans)
+                if (!s.content && s.y0 < top && s.y1 >= top - BorderGap && s.y0 > from)
+                    top = s.y0;
+            if (top < cut) {
+                cut = top;
+                moved = true;
+            }
+        }
+        for (const Span& s : drawn.spans)
+            if (s.y0 < cut && cut < s.y1 && s.y0 > from) {
+                cut = s.y0;
+                moved = true;
+            }
+    }
+    return cut;
+}
+
+} // namespace
+
+float Cut(const Drawn& drawn, float from, float room, float page)
 {
     // The first span that reaches below `from`.
     auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
                                [](float y, const Span& s) { return y < s.y1; });
     for (; it != drawn.spans.end(); ++it)
         if (it->y1 > from + room)
-            return std::max(it->y0, from);
+            return KeepRowsWhole(drawn, from, std::max(it->y0, from), page);
     return NoCut;
 }
 

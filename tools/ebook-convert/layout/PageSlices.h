@@ -45,6 +45,8 @@ struct Drawn {
     int outside = 0;         // glyphs past a side of the text area
     std::vector<fz_rect> inked; // for each of the words asked about: the part its glyphs cover
                                 // on its baseline (white space aside), or an empty rectangle
+    std::vector<Span> tables;   // the stretch's tables, and their rows, which a cut keeps whole
+    std::vector<Span> rows;     // where they fit on a page (filled by the caller)
 };
 
 // Measures the recorded stretch `list`, whose text area runs from `left` to `right`; with
@@ -55,9 +57,12 @@ Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right,
 
 // Where the slice of a page that starts at `from` (stretch coordinates) and has `room` points
 // must end: the top of the first span that does not fit, or `NoCut` when every span below
-// `from` fits. Answers `from` when not even the first span fits.
+// `from` fits. Answers `from` when not even the first span fits. A table row that the cut would
+// go through moves whole to the next page, as long as it starts in this slice and is no taller
+// than `page` (the room of a whole page), and a table's first row takes the table's top (its
+// border, its caption) with it; a taller row is cut between its lines.
 constexpr float NoCut = 1e30f;
-float Cut(const Drawn& drawn, float from, float room);
+float Cut(const Drawn& drawn, float from, float room, float page);
 
 // A heading is not left as the last thing on a page, apart from what it heads: where the cut
 // `to` of the page that starts at `from` would do that, the cut moves up to the heading's first

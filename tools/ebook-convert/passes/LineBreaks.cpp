@@ -59,6 +59,31 @@ bool IsBreakCharacter(UChar32 c)
     return lineBreak == U_LB_HYPHEN || lineBreak == U_LB_BREAK_AFTER;
 }
 
+// Whether the layout may break a line after unit `i`, a break character: not when the next
+// character (tags skipped) is one the line-breaking rules keep with it, as MuPDF reads them: a
+// hyphen or break-after character, a nonstarter, closing punctuation, a quotation mark, or
+// after a hyphen a digit. So a rule drawn with "-----" is one run, which may need
+// breaks of its own.
+bool BreaksAfter(const std::vector<Unit>& units, size_t i)
+{
+    const UChar32 c = units[i].c;
+    if (!IsBreakCharacter(c))
+        return false;
+    if (c == 0x200B || c == 0xAD)
+        return true;
+    size_t next = i + 1;
+    while (next < units.size() && units[next].c == Markup)
+        ++next;
+    if (next == units.size() || units[next].c < 0x20)
+        return true;
+    const int after = u_getIntPropertyValue(units[next].c, UCHAR_LINE_BREAK);
+    if (after == U_LB_NUMERIC)
+        return u_getIntPropertyValue(c, UCHAR_LINE_BREAK) != U_LB_HYPHEN;
+    return after != U_LB_HYPHEN && after != U_LB_BREAK_AFTER && after != U_LB_NONSTARTER
+        && after != U_LB_CLOSE_PUNCTUATION && after != U_LB_CLOSE_PARENTHESIS && after != U_LB_EXCLAMATION
+        && after != U_LB_BREAK_SYMBOLS && after != U_LB_INFIX_NUMERIC && after != U_LB_QUOTATION;
+}
+
 // Scripts written without spaces between words, whose boundaries need a dictionary.
 bool IsDictionaryScript(UChar32 c)
 {
@@ -191,7 +216,8 @@ std::vector<Unit> Decode(const std::string& text, size_t from, size_t to)
     return units;
 }
 
-// Text whose characters (tags not counted) run more than `limit` without a space or hyphen, or
+// Text whose characters (tags not counted) run more than `limit` without a space or a hyphen
+// before anything but a hyphen, or
 // that holds a lead byte of Thai, Lao, Khmer or Myanmar, goes through the full look; all other
 // text is copied as it is.
 bool MayNeedBreaks(const std::string& text, size_t from, size_t to, size_t limit)
@@ -208,7 +234,7 @@ bool MayNeedBreaks(const std::string& text, size_t from, size_t to, size_t limit
         }
         if (b == 0xE0 || b == 0xE1 || b == 0xEA)
             return true;
-        if (isspace(b) || b == '-')
+        if (isspace(b) || (b == '-' && (i + 1 == to || text[i + 1] != '-')))
             run = 0;
         else if ((b & 0xC0) != 0x80 && ++run > limit)
             return true;
@@ -398,7 +424,7 @@ void Breaker::MarkLongRuns(const std::vector<Unit>& units, const Limits& limits,
         if (IsSpace(c) || IsIdeographic(c)) {
             finish(start, i, true);
             start = i + 1;
-        } else if (IsBreakCharacter(c)) {
+        } else if (BreaksAfter(units, i)) {
             finish(start, i + 1, true);
             start = i + 1;
         } else if (breaks[i] != NoBreak) {
@@ -450,7 +476,7 @@ void AddTokens(const std::string& markup, size_t from, size_t to, bool preformat
         const UChar32 c = units[i].c;
         // A token never holds a < or > (written out, or a stray one that opens no tag): marking
         // or breaking it would change what the markup's tags are.
-        if (IsSpace(c) || IsBreakCharacter(c) || IsIdeographic(c) || c == '<' || c == '>')
+        if (IsSpace(c) || BreaksAfter(units, i) || IsIdeographic(c) || c == '<' || c == '>')
             finish(i);
         else if (!JoinsPrevious(c))
             ++characters;
