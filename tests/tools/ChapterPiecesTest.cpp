@@ -285,13 +285,14 @@ TEST(ChapterPieces, CutALongTableBetweenRowsThatNoCellSpans)
         EXPECT_LT(inner.size(), 3 * chapterpieces::PieceSize) << "piece " << i;
         EXPECT_EQ(Count(inner, "<tr"), Count(inner, "</tr>")) << "piece " << i;
         EXPECT_EQ(Count(inner, "<td rowspan"), Count(inner, "</tr>") / 3) << "piece " << i << ": a span cut";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(inner.rfind("<div style=\"margin-top:0;padding-top:0;border-top-width:0\"><table border=\"1\" "
                                   "cellpadding=\"4\" style=\"margin-top:0;padding-top:0;border-top-width:0;text-indent:0\">"
                                   "\n<tr><td rowspan",
                                   0),
                       0u)
                 << "piece " << i << ": " << inner.substr(0, 220);
+        }
         text += TextOf(inner);
     }
     EXPECT_EQ(text, TextOf(body));
@@ -315,14 +316,16 @@ TEST(ChapterPieces, CutALongUnorderedListBetweenItemsButNeverAnOrderedOne)
             text += TextOf(inner);
             count += Count(inner, "<li>");
             holding += inner.find("<li>") != std::string::npos ? 1 : 0;
-            if (list == "ul")
+            if (list == "ul") {
                 EXPECT_LT(inner.size(), 3 * chapterpieces::PieceSize) << "piece " << i;
-            if (i > 0 && list == "ul" && i + 1 < pieces.size())
+            }
+            if (i > 0 && list == "ul" && i + 1 < pieces.size()) {
                 EXPECT_EQ(inner.rfind("<div style=\"margin-top:0;padding-top:0;border-top-width:0\"><ul class=\"n\" "
                                       "style=\"margin-top:0;padding-top:0;border-top-width:0;text-indent:0\"><li>",
                                       0),
                           0u)
                     << "piece " << i << ": " << inner.substr(0, 160);
+            }
         }
         EXPECT_EQ(count, 12000u) << list;
         EXPECT_EQ(text, TextOf(body)) << list;

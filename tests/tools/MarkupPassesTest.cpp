@@ -113,8 +113,9 @@ TEST(MarkupPasses, EveryChapterPassRewritesItsCaseAndLeavesPlainMarkupAlone)
         const auto c = cases.find(pass.name);
         ASSERT_NE(c, cases.end()) << "no case for the pass " << pass.name;
         EXPECT_EQ(pass.run(c->second.in, Context()), c->second.out) << pass.name;
-        if (std::string(pass.name) != "BlockElements" && std::string(pass.name) != "StyleFeatures")
+        if (std::string(pass.name) != "BlockElements" && std::string(pass.name) != "StyleFeatures") {
             EXPECT_EQ(pass.run(plain, Context()), plain) << pass.name;
+        }
     }
     EXPECT_EQ(cases.size(), markuppasses::ChapterPasses().size()) << "a case names no pass";
 }
@@ -378,9 +379,10 @@ TEST(CssImport, PutsEachSheetInOnceHoweverOftenItIsImported)
     for (int i = 1; i < 10; ++i) {
         const std::string rule = ".c" + std::to_string(i) + "{}";
         const size_t first = out.find(rule);
-        EXPECT_EQ(first == std::string::npos, i > cssimports::MaxImportDepth) << rule;
-        if (first != std::string::npos)
+        EXPECT_EQ(first == std::string::npos, static_cast<size_t>(i) > cssimports::MaxImportDepth) << rule;
+        if (first != std::string::npos) {
             EXPECT_EQ(out.find(rule, first + 1), std::string::npos) << rule;
+        }
     }
     EXPECT_LT(out.size(), 200u);
 }
