@@ -634,6 +634,40 @@ TEST(LongTokens, InEveryNarrowCellOfARowAreBrokenTogether)
     EXPECT_EQ(letters.count(QStringLiteral("Cell")), 27) << letters.toStdString();
 }
 
+// Mobipocket markup indents with nested blockquotes, one for each step: each indents from the
+// left only, so five of them still leave lines of many words that reach the right margin. A
+// rule of the book's own for blockquote wins over ours.
+TEST(Blockquotes, IndentFromTheLeftOnlyUnlessTheBookSaysOtherwise)
+{
+    const std::string text = "<p>" + Repeat("Nested words run on across the line. ", 12) + "</p>";
+    const std::string nested = Repeat("<blockquote>", 5) + text + Repeat("</blockquote>", 5);
+    for (const bool bookRule : {false, true}) {
+        SCOPED_TRACE(bookRule ? "the book's rule" : "our rule");
+        TestFolder folder;
+        const QString book = folder.WriteFile(
+            QStringLiteral("q.mobi"), Mobi(nested, bookRule ? "<style>blockquote { margin: 0 30px; }</style>" : ""));
+        const QString pdf = folder / QStringLiteral("q.pdf");
+        const ToolResult r = RunTool(Converter, {book, pdf});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        double left = 1e9, right = 0;
+        QMap<int, int> wordsOnLine; // by the top of the line
+        for (const PdfWord& w : PdfWords(pdf)) {
+            left = std::min(left, w.xMin);
+            right = std::max(right, w.xMax);
+            ++wordsOnLine[static_cast<int>(w.yMin)];
+        }
+        // The text area runs from 36 to 396 pt; a paragraph outside any blockquote starts at 48.
+        if (bookRule) {
+            EXPECT_NEAR(left, 48 + 5 * 30, 1) << "the book's margins are kept";
+            EXPECT_LT(right, 396 - 5 * 30 + 1) << "the book's margins are kept";
+        } else {
+            EXPECT_NEAR(left, 48 + 5 * 2 * 12, 1) << "two ems a step";
+            EXPECT_GT(right, 330) << "the lines reach across to the right margin";
+            EXPECT_GE(wordsOnLine.first(), 6) << "a readable column";
+        }
+    }
+}
+
 // ---- Underlined and struck-through text ---------------------------------------------------
 
 // True when a row of the page between `top` and `bottom` is dark from `left` to `right`: a line

@@ -34,7 +34,8 @@ void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 const std::string SectioningStyle =
     "<style type=\"text/css\">address, article, aside, center, details, dialog, figcaption, figure, footer, header,"
     " hgroup, main, nav, section, summary { display: block; }\n.x-brindle-block { display: block; }\n</style>";
-const std::string PreStyle = "<style type=\"text/css\">pre { text-align: left; }\n</style>";
+const std::string PreStyle =
+    "<style type=\"text/css\">pre { text-align: left; }\nblockquote { margin-left: 2em; margin-right: 0; }\n</style>";
 
 std::string Doc(const std::string& body, const std::string& head = "")
 {

@@ -12,9 +12,12 @@ namespace stylefeatures {
 
 namespace {
 
-// The base style of every chapter: a browser aligns preformatted text left whatever its parents
-// say; MuPDF justified it, stretching the spaces a listing aligns with.
-const char* const BaseStyle = "pre { text-align: left; }\n";
+// The base style of every chapter, before the book's own, which wins over it. A browser aligns
+// preformatted text left whatever its parents say; MuPDF justified it, stretching the spaces a
+// listing aligns with. Mobipocket 6 markup indents with blockquote, nested once for each step
+// (calibre writes a left margin so): each indents from the left only, as Kindle readers show it,
+// so that five of them leave a readable column rather than a word a line.
+const char* const BaseStyle = "pre { text-align: left; }\nblockquote { margin-left: 2em; margin-right: 0; }\n";
 
 bool IsNameCharacter(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
 
