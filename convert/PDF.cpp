@@ -27,63 +27,12 @@ namespace {
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Copies the bytes of `in` to `out`, in the kernel where it can.
-bool CopyBytes(int in, int out)
-{
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n == 0)
-            return true;
-        if (n > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return false;
-        break; // not between these two files: by hand
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno != EINTR)
-                return false;
-            if (w > 0)
-                done += w;
-        }
-    }
-}
-
 // Copies a file into the run folder over whatever stands at `to`, keeping its permission bits.
 // The run folder is scratch that goes with the run, so the copy is not forced to the disk.
 void CopyFile(const QString& from, const QString& to)
 {
-    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    ::unlink(target.constData());
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (in < 0 || ::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (in >= 0)
-            ::close(in);
+    if (CopyIntoPlace(from, to).Failed())
         RaiseError(PathExists(from) ? vbErr::PathFileAccess : vbErr::FileNotFound);
-    }
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool copied = out >= 0 && CopyBytes(in, out) && ::fchmod(out, status.st_mode & 07777) == 0;
-    if (out >= 0 && ::close(out) != 0)
-        copied = false;
-    ::close(in);
-    if (!copied) {
-        ::unlink(target.constData());
-        RaiseError(vbErr::PathFileAccess);
-    }
 }
 
 // Copies the folder `from` into `to` (created when missing), replacing files already there.

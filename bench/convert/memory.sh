@@ -34,7 +34,7 @@ cd "$work"
 truncate -s 3G not-an-ebook-3g.mobi
 truncate -s 40G not-an-ebook-40g.mobi
 python3 - <<'PYTHON'
-import struct, zlib
+import struct
 side = 45000
 # A baseline greyscale JPEG of one flat grey: every 8 x 8 block is a 1-bit DC code and a 1-bit
 # end-of-block code, so the file is side^2 / 256 bytes.
@@ -55,19 +55,6 @@ with open('huge.jpeg', 'wb') as f:
         f.write(bytes([0xff >> (bits % 8)]))
     f.write(b'\xff\xd9')
 
-# A greyscale PNG of the same size, written row by row through one deflate stream.
-def chunk(kind, body):
-    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
-with open('huge.png', 'wb') as f:
-    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', side, side, 8, 0, 0, 0, 0)))
-    deflate = zlib.compressobj(9)
-    row = bytes(side + 1)
-    data = bytearray()
-    for y in range(side):
-        data += deflate.compress(row)
-    data += deflate.flush()
-    f.write(chunk(b'IDAT', bytes(data)) + chunk(b'IEND', b''))
-
 # Two pages of 14,400 x 14,400 points, the largest a PDF page may be: 30,000 x 30,000 pixels at 150 dpi.
 objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>',
            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] >>',
@@ -83,6 +70,9 @@ pdf += b''.join(b'%010d 00000 n \n' % o for o in offsets)
 pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
 open('huge-pages.pdf', 'wb').write(pdf)
 PYTHON
+# A greyscale PNG of the same size: hostile.py's cover, written into a folder of its own.
+python3 "$here/hostile.py" cover 45000 png-cover
+mv png-cover/cover.png huge.png
 for kind in jpeg png; do
     printf '<html><body><p>One paragraph before a very large picture.</p><img src="huge.%s"></body></html>\n' "$kind" >"huge-$kind.html"
     "$mobiwrite" -t "Huge $kind" "huge-$kind.mobi" "huge-$kind.html"

@@ -117,7 +117,6 @@ struct Stretch {
     float end = 0;
     bool breakAfter = false;   // a page break follows
     std::vector<fz_rect> lines; // under and through decorated text, which MuPDF does not draw
-    std::vector<fz_rect> headings; // the boxes of the h1-h6 elements placed in it
 };
 
 void DropStretches(fz_context* ctx, std::vector<Stretch>& stretches)
@@ -147,7 +146,7 @@ struct DecorationPlace {
 struct Asked {
     TokenPlaces* tokens;
     std::vector<DecorationPlace>* decorations;
-    std::vector<fz_rect>* headings;
+    std::vector<pageslices::Span>* headings;
     const std::map<std::string, char>* tableParts; // id: 't' a table, 'r' a row
     std::vector<pageslices::Span>* tables;
     std::vector<pageslices::Span>* rows;
@@ -158,7 +157,7 @@ void CollectPlace(fz_context*, void* arg, const fz_story_element_position* posit
     const Asked& asked = *static_cast<Asked*>(arg);
     const fz_rect& r = position->rect;
     if (asked.headings && position->heading > 0 && (position->open_close & 1) && r.y1 > r.y0)
-        asked.headings->push_back(r);
+        asked.headings->push_back({r.y0, r.y1, false});
     if (!position->id || r.x1 <= r.x0)
         return;
     size_t token = 0;
@@ -305,7 +304,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
     bool decorated = markup.find(stylefeatures::DecorationElement) != std::string::npos;
     bool headed = HasHeading(markup);
     std::vector<DecorationPlace> decorations; // of the stretch being placed
-    std::vector<fz_rect> headings;            // of the stretch being placed
+    std::vector<pageslices::Span> headings;   // of the stretch being placed
     std::vector<fz_rect> words;               // their places
     std::map<std::string, char> tableParts;
     const std::string named = markup.find("<tr") == std::string::npos ? markup : WithTablesNamed(markup, tableParts);
@@ -349,7 +348,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
                 words.push_back(d.rect);
             s.drawn = pageslices::Measure(ctx, s.list, Area.x0, Area.x1, decorated ? &words : nullptr);
             s.lines = DecorationLines(decorations, s.drawn.inked);
-            s.headings = headings;
+            s.drawn.headings = headings;
             s.drawn.tables = tables;
             s.drawn.rows = rows;
             s.breakAfter = more != 0;
@@ -390,8 +389,7 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
             flow.top = Area.y0;
         }
         const float room = Area.y1 - flow.top;
-        float to = pageslices::KeepHeadingsWithNext(s.drawn, s.headings, from,
-                                                    pageslices::Cut(s.drawn, from, room, Area.y1 - Area.y0));
+        float to = pageslices::Cut(s.drawn, from, room, Area.y1 - Area.y0);
         if (to <= from) {
             // Not even the next line fits: on a new page, unless this one is new (then the
             // line, or picture, is taller than a page and is cut inside).

@@ -539,30 +539,9 @@ float KeepRowsWhole(const Drawn& drawn, float from, float cut, float page)
     return cut;
 }
 
-} // namespace
-
-float Cut(const Drawn& drawn, float from, float room, float page)
-{
-    // The first span that reaches below `from`.
-    auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
-                               [](float y, const Span& s) { return y < s.y1; });
-    for (; it != drawn.spans.end(); ++it)
-        if (it->y1 > from + room)
-            return KeepRowsWhole(drawn, from, std::max(it->y0, from), page);
-    return NoCut;
-}
-
-bool HasContent(const Drawn& drawn, float from, float to)
-{
-    auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
-                               [](float y, const Span& s) { return y < s.y1; });
-    for (; it != drawn.spans.end() && it->y0 < to; ++it)
-        if (it->content)
-            return true;
-    return false;
-}
-
-float KeepHeadingsWithNext(const Drawn& drawn, const std::vector<fz_rect>& headings, float from, float to)
+// The cut `to` of the page that starts at `from`, moved up to the first line of a heading that
+// would otherwise end the page, as long as the page keeps something else.
+float KeepHeadingsWithNext(const Drawn& drawn, float from, float to)
 {
     if (to == NoCut || to <= from)
         return to;
@@ -570,7 +549,7 @@ float KeepHeadingsWithNext(const Drawn& drawn, const std::vector<fz_rect>& headi
     // over at most once each.
     for (bool moved = true; moved;) {
         moved = false;
-        for (const fz_rect& heading : headings) {
+        for (const Span& heading : drawn.headings) {
             if (heading.y0 < from || heading.y0 >= to || HasContent(drawn, std::min(heading.y1, to), to))
                 continue;
             // The heading's first line: the first span that reaches below its top.
@@ -584,6 +563,30 @@ float KeepHeadingsWithNext(const Drawn& drawn, const std::vector<fz_rect>& headi
     }
     return to;
 }
+
+} // namespace
+
+float Cut(const Drawn& drawn, float from, float room, float page)
+{
+    // The first span that reaches below `from`.
+    auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
+                               [](float y, const Span& s) { return y < s.y1; });
+    for (; it != drawn.spans.end(); ++it)
+        if (it->y1 > from + room)
+            return KeepHeadingsWithNext(drawn, from, KeepRowsWhole(drawn, from, std::max(it->y0, from), page));
+    return NoCut;
+}
+
+bool HasContent(const Drawn& drawn, float from, float to)
+{
+    auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
+                               [](float y, const Span& s) { return y < s.y1; });
+    for (; it != drawn.spans.end() && it->y0 < to; ++it)
+        if (it->content)
+            return true;
+    return false;
+}
+
 
 void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth)
 {

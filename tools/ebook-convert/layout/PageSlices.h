@@ -47,6 +47,8 @@ struct Drawn {
                                 // on its baseline (white space aside), or an empty rectangle
     std::vector<Span> tables;   // the stretch's tables, and their rows, which a cut keeps whole
     std::vector<Span> rows;     // where they fit on a page (filled by the caller)
+    std::vector<Span> headings; // the stretch's h1-h6 boxes, which a cut keeps with what follows
+                                // them (filled by the caller)
 };
 
 // Measures the recorded stretch `list`, whose text area runs from `left` to `right`; with
@@ -60,15 +62,12 @@ Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right,
 // `from` fits. Answers `from` when not even the first span fits. A table row that the cut would
 // go through moves whole to the next page, as long as it starts in this slice and is no taller
 // than `page` (the room of a whole page), and a table's first row takes the table's top (its
-// border, its caption) with it; a taller row is cut between its lines.
+// border, its caption) with it; a taller row is cut between its lines. A heading is not left as
+// the last thing on a page, apart from what it heads: the cut then moves up to the heading's
+// first line, so that the heading starts the next page, unless the page would then hold nothing
+// else.
 constexpr float NoCut = 1e30f;
 float Cut(const Drawn& drawn, float from, float room, float page);
-
-// A heading is not left as the last thing on a page, apart from what it heads: where the cut
-// `to` of the page that starts at `from` would do that, the cut moves up to the heading's first
-// line, so that the heading starts the next page, unless the page would then hold nothing else.
-// `headings` are the boxes of the stretch's headings. Answers the cut, moved or not.
-float KeepHeadingsWithNext(const Drawn& drawn, const std::vector<fz_rect>& headings, float from, float to);
 
 // True when a span with text or a picture lies in [from, to).
 bool HasContent(const Drawn& drawn, float from, float to);
