@@ -266,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"crash-stray-lt-near-long-tokens"},
                       ChainCase{"crash-heading-tag-that-only-the-parser-opens"},
                       ChainCase{"crash-38f22b3231df13303d10fd6e3ab200292cf06684"},
-                      // Converts, but slowly: one text object drawn across many pages is gone
-                      // through whole for every page (about 0.9 s; twice the chapter, 4 s).
+                      // One text object drawn across thousands of pages: each page goes through
+                      // its own glyphs only.
                       ChainCase{"slow-text-object-across-many-pages"}),
     [](const auto& info) { return TestName(info.param.file); });
 

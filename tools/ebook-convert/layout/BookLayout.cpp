@@ -219,6 +219,11 @@ constexpr float StrikeRise = 0.28f;
 constexpr float LineWeight = 1.0f / 16;
 constexpr float JoinedGap = 0.4f;
 
+float Middle(const fz_rect& r)
+{
+    return (r.y0 + r.y1) / 2;
+}
+
 // The lines to draw under and through the decorated words of a stretch, from where their glyphs
 // are (`inked`, one for each of `placed`): MuPDF 1.21 draws none.
 std::vector<fz_rect> DecorationLines(const std::vector<DecorationPlace>& placed, const std::vector<fz_rect>& inked)
@@ -252,21 +257,22 @@ std::vector<fz_rect> DecorationLines(const std::vector<DecorationPlace>& placed,
         if (run.kind == 's' || run.kind == 'b')
             lines.push_back({r.x0, baseline - em * StrikeRise - weight / 2, r.x1, baseline - em * StrikeRise + weight / 2});
     }
+    std::sort(lines.begin(), lines.end(), [](const fz_rect& a, const fz_rect& b) { return Middle(a) < Middle(b); });
     return lines;
 }
 
-// Draws the lines of `lines` that lie in the band [from, to) of a stretch on `dev`, moved down by
-// `dy`, in black: the layout does not tell the colour of the text.
+// Draws the lines of `lines` (sorted by their middles) that lie in the band [from, to) of a
+// stretch on `dev`, moved down by `dy`, in black: the layout does not tell the colour of the text.
 void DrawLines(fz_context* ctx, fz_device* dev, const std::vector<fz_rect>& lines, float from, float to, float dy)
 {
     fz_path* path = nullptr;
     fz_var(path);
     fz_try(ctx)
     {
-        for (const fz_rect& line : lines) {
-            const float middle = (line.y0 + line.y1) / 2;
-            if (middle < from || middle >= to)
-                continue;
+        auto first = std::lower_bound(lines.begin(), lines.end(), from,
+                                      [](const fz_rect& line, float y) { return Middle(line) < y; });
+        for (auto it = first; it != lines.end() && Middle(*it) < to; ++it) {
+            const fz_rect& line = *it;
             if (!path)
                 path = fz_new_path(ctx);
             fz_rectto(ctx, path, line.x0, line.y0 + dy, line.x1, line.y1 + dy);
@@ -351,6 +357,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
             s.drawn.headings = headings;
             s.drawn.tables = tables;
             s.drawn.rows = rows;
+            pageslices::SortByTop(s.drawn);
             s.breakAfter = more != 0;
             // The end of the last block, with its bottom margin; what was drawn when MuPDF's
             // answer is beyond reason.
@@ -382,6 +389,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
 // Lays one recorded stretch onto pages from the flow's position on, cut between lines.
 void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
 {
+    pageslices::GlyphIndex glyphs;
     float from = Endless.y0;
     for (;;) {
         if (!flow.pdf->dev) {
@@ -401,7 +409,7 @@ void LayStretch(fz_context* ctx, Flow& flow, const Stretch& s)
         }
         const bool last = to == pageslices::NoCut;
         const float bandEnd = last ? from + room : to;
-        pageslices::DrawSlice(ctx, s.list, flow.pdf->dev, from, bandEnd, flow.top - from, PageWidth);
+        pageslices::DrawSlice(ctx, s.list, flow.pdf->dev, from, bandEnd, flow.top - from, PageWidth, glyphs);
         DrawLines(ctx, flow.pdf->dev, s.lines, from, bandEnd, flow.top - from);
         flow.content = flow.content || pageslices::HasContent(s.drawn, from, bandEnd);
         if (last) {

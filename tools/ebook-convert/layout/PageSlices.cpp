@@ -226,6 +226,8 @@ struct SliceDevice {
     fz_device* target;
     float y0; // the band, in the target's coordinates
     float y1;
+    float dy; // how far the stretch is moved down onto the page
+    GlyphIndex* index;
 };
 
 SliceDevice* Slice(fz_device* dev)
@@ -238,31 +240,82 @@ bool InBand(fz_device* dev, fz_rect r)
     return r.y1 > Slice(dev)->y0 && r.y0 < Slice(dev)->y1;
 }
 
+// A text object with fewer glyphs than this is simply gone through for every page.
+constexpr int IndexedGlyphs = 64;
+
+// The glyphs of `text` (drawn with `ctm`, less the page's shift) sorted by baseline, taken once
+// per text object of a stretch; null for a small text object.
+const std::vector<GlyphPlace>* Indexed(fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    int count = 0;
+    for (const fz_text_span* span = text->head; span && count < IndexedGlyphs; span = span->next)
+        count += span->len;
+    if (count < IndexedGlyphs)
+        return nullptr;
+    IndexedText& entry = (*Slice(dev)->index)[text];
+    const fz_matrix& was = entry.ctm;
+    if (!entry.glyphs.empty() && was.a == ctm.a && was.b == ctm.b && was.c == ctm.c && was.d == ctm.d
+        && std::abs(was.e - ctm.e) < 0.01f && std::abs(was.f - ctm.f) < 0.01f)
+        return &entry.glyphs;
+    entry.ctm = ctm;
+    entry.glyphs.clear();
+    int order = 0;
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        for (int i = 0; i < span->len; ++i)
+            entry.glyphs.push_back({fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm).y, order++, span, i});
+    std::sort(entry.glyphs.begin(), entry.glyphs.end(),
+              [](const GlyphPlace& a, const GlyphPlace& b) { return a.y < b.y; });
+    return &entry.glyphs;
+}
+
+// The glyphs of `text` whose baselines lie inside the band, in their order.
+std::vector<GlyphPlace> GlyphsInBand(fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    const SliceDevice& slice = *Slice(dev);
+    fz_matrix unshifted = ctm;
+    unshifted.f -= slice.dy;
+    std::vector<GlyphPlace> inBand;
+    if (const std::vector<GlyphPlace>* indexed = Indexed(dev, text, unshifted)) {
+        const float y0 = slice.y0 - slice.dy, y1 = slice.y1 - slice.dy;
+        auto g = std::lower_bound(indexed->begin(), indexed->end(), y0,
+                                  [](const GlyphPlace& place, float y) { return place.y < y; });
+        for (; g != indexed->end() && g->y < y1; ++g)
+            inBand.push_back(*g);
+        std::sort(inBand.begin(), inBand.end(),
+                  [](const GlyphPlace& a, const GlyphPlace& b) { return a.order < b.order; });
+        return inBand;
+    }
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        for (int i = 0; i < span->len; ++i) {
+            const float y = fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm).y;
+            if (y >= slice.y0 && y < slice.y1)
+                inBand.push_back({y, 0, span, i});
+        }
+    return inBand;
+}
+
 // The glyphs of `text` whose baselines lie inside the band, placed where `ctm` puts them (so
 // that the page holds the glyphs' own positions, as a reader of the PDF expects); null when
 // there are none.
 fz_text* TextInBand(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
 {
-    fz_text* kept = nullptr;
-    fz_var(kept);
+    const std::vector<GlyphPlace> inBand = GlyphsInBand(dev, text, ctm);
+    if (inBand.empty())
+        return nullptr;
+    fz_text* kept = fz_new_text(ctx);
     fz_try(ctx)
     {
-        for (const fz_text_span* span = text->head; span; span = span->next)
-            for (int i = 0; i < span->len; ++i) {
-                const fz_text_item& item = span->items[i];
-                const float y = fz_transform_point_xy(item.x, item.y, ctm).y;
-                if (y < Slice(dev)->y0 || y >= Slice(dev)->y1)
-                    continue;
-                if (!kept)
-                    kept = fz_new_text(ctx);
-                fz_matrix trm = span->trm;
-                trm.e = item.x;
-                trm.f = item.y;
-                trm = fz_concat(trm, ctm);
-                fz_show_glyph(ctx, kept, span->font, trm, item.gid, item.ucs, span->wmode, span->bidi_level,
-                              static_cast<fz_bidi_direction>(span->markup_dir),
-                              static_cast<fz_text_language>(span->language));
-            }
+        for (const GlyphPlace& g : inBand) {
+            const fz_text_span* span = g.span;
+            const fz_text_item& item = span->items[g.item];
+            fz_matrix trm = span->trm;
+            trm.e = item.x;
+            trm.f = item.y;
+            trm = fz_concat(trm, ctm);
+            fz_show_glyph(ctx, kept, span->font, trm, item.gid, item.ucs, span->wmode, span->bidi_level,
+                          static_cast<fz_bidi_direction>(span->markup_dir),
+                          static_cast<fz_text_language>(span->language));
+        }
     }
     fz_catch(ctx)
     {
@@ -494,13 +547,20 @@ namespace {
 // How far above a table's top its border may be drawn.
 constexpr float BorderGap = 1.0f;
 
+// The spans, tables, rows and headings of `drawn` are sorted by their tops, and the spans do not
+// overlap, so a cut looks only at what lies on its own page: a stretch of many pages is cut in
+// time linear in its size.
+
+bool TopBelow(const Span& s, float y)
+{
+    return s.y0 < y;
+}
+
 // Whether a row of `drawn` starts in [from, to).
 bool RowStartsIn(const Drawn& drawn, float from, float to)
 {
-    for (const Span& row : drawn.rows)
-        if (row.y0 >= from && row.y0 < to)
-            return true;
-    return false;
+    auto row = std::lower_bound(drawn.rows.begin(), drawn.rows.end(), from, TopBelow);
+    return row != drawn.rows.end() && row->y0 < to;
 }
 
 // The cut at `cut` moved up to the top of the table row it would go through, and of the row
@@ -511,30 +571,41 @@ float KeepRowsWhole(const Drawn& drawn, float from, float cut, float page)
 {
     for (bool moved = true; moved;) {
         moved = false;
-        for (const Span& row : drawn.rows)
-            if (row.y0 < cut && cut < row.y1 && row.y0 > from && row.y1 - row.y0 <= page) {
-                cut = row.y0;
+        // The rows and tables that start below `from` and above the cut.
+        const auto rows = std::upper_bound(drawn.rows.begin(), drawn.rows.end(), from,
+                                           [](float y, const Span& s) { return y < s.y0; });
+        for (auto row = rows; row != drawn.rows.end() && row->y0 < cut; ++row)
+            if (cut < row->y1 && row->y1 - row->y0 <= page) {
+                cut = row->y0;
                 moved = true;
             }
-        for (const Span& table : drawn.tables) {
-            if (table.y0 > cut || cut >= table.y1 || table.y0 <= from || RowStartsIn(drawn, table.y0, cut)
-                || !RowStartsIn(drawn, cut, table.y1))
+        const auto tables = std::upper_bound(drawn.tables.begin(), drawn.tables.end(), from,
+                                             [](float y, const Span& s) { return y < s.y0; });
+        for (auto table = tables; table != drawn.tables.end() && table->y0 <= cut; ++table) {
+            if (cut >= table->y1 || RowStartsIn(drawn, table->y0, cut) || !RowStartsIn(drawn, cut, table->y1))
                 continue;
-            // The table's top, with the border drawn just above it.
-            float top = table.y0;
-            for (const Span& s : drawn.spans)
-                if (!s.content && s.y0 < top && s.y1 >= top - BorderGap && s.y0 > from)
-                    top = s.y0;
+            // The table's top, with the border drawn just above it: the first rule that reaches
+            // that far (the spans' bottoms rise with their tops).
+            float top = table->y0;
+            auto s = std::lower_bound(drawn.spans.begin(), drawn.spans.end(), top - BorderGap,
+                                      [](const Span& span, float y) { return span.y1 < y; });
+            for (; s != drawn.spans.end() && s->y0 < top; ++s)
+                if (!s->content && s->y0 > from) {
+                    top = s->y0;
+                    break;
+                }
             if (top < cut) {
                 cut = top;
                 moved = true;
             }
         }
-        for (const Span& s : drawn.spans)
-            if (s.y0 < cut && cut < s.y1 && s.y0 > from) {
-                cut = s.y0;
-                moved = true;
-            }
+        // The span the cut would go through.
+        auto s = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), cut,
+                                  [](float y, const Span& span) { return y < span.y1; });
+        if (s != drawn.spans.end() && s->y0 < cut && s->y0 > from) {
+            cut = s->y0;
+            moved = true;
+        }
     }
     return cut;
 }
@@ -547,13 +618,14 @@ float KeepHeadingsWithNext(const Drawn& drawn, float from, float to)
         return to;
     // Each move takes the cut up past a heading's top, so the headings of a page are moved
     // over at most once each.
+    const auto first = std::lower_bound(drawn.headings.begin(), drawn.headings.end(), from, TopBelow);
     for (bool moved = true; moved;) {
         moved = false;
-        for (const Span& heading : drawn.headings) {
-            if (heading.y0 < from || heading.y0 >= to || HasContent(drawn, std::min(heading.y1, to), to))
+        for (auto heading = first; heading != drawn.headings.end() && heading->y0 < to; ++heading) {
+            if (HasContent(drawn, std::min(heading->y1, to), to))
                 continue;
             // The heading's first line: the first span that reaches below its top.
-            auto line = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), heading.y0,
+            auto line = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), heading->y0,
                                          [](float y, const Span& s) { return y < s.y1; });
             if (line == drawn.spans.end() || line->y0 >= to || line->y0 <= from || !HasContent(drawn, from, line->y0))
                 continue;
@@ -562,6 +634,11 @@ float KeepHeadingsWithNext(const Drawn& drawn, float from, float to)
         }
     }
     return to;
+}
+
+void SortSpans(std::vector<Span>& spans)
+{
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.y0 < b.y0; });
 }
 
 } // namespace
@@ -577,6 +654,13 @@ float Cut(const Drawn& drawn, float from, float room, float page)
     return NoCut;
 }
 
+void SortByTop(Drawn& drawn)
+{
+    SortSpans(drawn.tables);
+    SortSpans(drawn.rows);
+    SortSpans(drawn.headings);
+}
+
 bool HasContent(const Drawn& drawn, float from, float to)
 {
     auto it = std::upper_bound(drawn.spans.begin(), drawn.spans.end(), from,
@@ -588,13 +672,16 @@ bool HasContent(const Drawn& drawn, float from, float to)
 }
 
 
-void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth)
+void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth,
+               GlyphIndex& index)
 {
     const fz_rect band = {0, from + dy, pageWidth, to + dy};
     SliceDevice* slice = fz_new_derived_device(ctx, SliceDevice);
     slice->target = dev;
     slice->y0 = band.y0;
     slice->y1 = band.y1;
+    slice->dy = dy;
+    slice->index = &index;
     slice->super.fill_path = SliceFillPath;
     slice->super.stroke_path = SliceStrokePath;
     slice->super.clip_path = SliceClipPath;

@@ -10,6 +10,7 @@
 #include <mupdf/fitz.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace pageslices {
@@ -51,6 +52,9 @@ struct Drawn {
                                 // them (filled by the caller)
 };
 
+// Sorts the tables, rows and headings a caller filled in by their tops, as Cut expects them.
+void SortByTop(Drawn& drawn);
+
 // Measures the recorded stretch `list`, whose text area runs from `left` to `right`; with
 // `words` (places of words as the layout reports them, from a line's top to its bottom), tells
 // which part of each is covered by glyphs.
@@ -72,9 +76,26 @@ float Cut(const Drawn& drawn, float from, float room, float page);
 // True when a span with text or a picture lies in [from, to).
 bool HasContent(const Drawn& drawn, float from, float to);
 
+// The glyphs of a stretch's larger text objects, sorted by baseline, so that a page drawn from
+// the stretch goes through its own glyphs only, not through every glyph of a text object that
+// runs over many pages. Filled as the pages are drawn; valid while the stretch's list lives.
+struct GlyphPlace {
+    float y;     // the baseline, in the stretch's coordinates
+    int order;   // the glyph's place in its text object
+    const fz_text_span* span;
+    int item;
+};
+struct IndexedText {
+    fz_matrix ctm; // the matrix the baselines were taken with, less the page's shift
+    std::vector<GlyphPlace> glyphs;
+};
+using GlyphIndex = std::unordered_map<const fz_text*, IndexedText>;
+
 // Draws the part of the stretch between `from` and `to` on `dev`, moved down by `dy`, clipped to
 // that band (and to the page's width `pageWidth`). A glyph whose baseline lies outside the band
-// is left out, so no character is drawn twice or hidden outside the page.
-void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth);
+// is left out, so no character is drawn twice or hidden outside the page. `index` is the
+// stretch's, kept from one page of it to the next.
+void DrawSlice(fz_context* ctx, fz_display_list* list, fz_device* dev, float from, float to, float dy, float pageWidth,
+               GlyphIndex& index);
 
 } // namespace pageslices
