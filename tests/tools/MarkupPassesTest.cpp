@@ -79,6 +79,9 @@ std::map<std::string, PassCase> ChapterCases()
          Repeat("<div>", 16)
              + "<div style=\"margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0\">x"
              + Repeat("</div>", 17)},
+        {"ListNumbers", "<ol start=\"2\"><li>b<ul><li>x</li></ul></li></ol>",
+         "<ol start=\"2\"><li style=\"list-style-type:none;line-height:0;margin:0;padding:0;border:0\"></li><li>b"
+         "<ol style=\"margin:0;padding:0;border:0;font-size:1em\"><ul><li>x</li></ul></ol></li></ol>"},
         {"TableMarkup", "<table style=\"display:block\"><tr><td>a</td></tr></table>",
          "<table style=\"\"><tr><td style=\"padding:0\"><div style=\"margin:0 0% 0 0%;padding:1px 1px\">a</div></td></tr>"
          "</table>"},

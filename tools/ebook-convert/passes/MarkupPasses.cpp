@@ -8,6 +8,7 @@
 #include "GeneratedContent.h"
 #include "HeadContent.h"
 #include "LineBreaks.h"
+#include "ListNumbers.h"
 #include "MarkupTags.h"
 #include "NestingLimit.h"
 #include "StyleFeatures.h"
@@ -53,6 +54,11 @@ std::string MarkDecorations(const std::string& markup, const BookContext& book)
     return stylefeatures::MarkDecorations(markup, book.files, book.sheetRules);
 }
 
+std::string KeepListNumbers(const std::string& markup, const BookContext& book)
+{
+    return listnumbers::Rewrite(markup, book.unkeptListNumbers);
+}
+
 std::string ResolveImports(const std::string& css, const BookContext& book)
 {
     return cssimports::ResolveImports(css, book.files, book.fileName);
@@ -70,9 +76,11 @@ const std::vector<Pass>& ChapterPasses()
         {"PageBreaks", TextOnly<mobibook::ReplacePageBreaks>},
         {"CharacterReferences", TextOnly<characterreferences::Clean>},
         {"HeadContent", TextOnly<headcontent::Clean>},
-        // The structure MuPDF can lay out: HTML elements, bounded nesting, tables, blocks.
+        // The structure MuPDF can lay out: HTML elements, bounded nesting, list numbers, tables,
+        // blocks.
         {"XhtmlAsHtml", TextOnly<xhtmlashtml::ForHtmlParser>},
         {"NestingLimit", TextOnly<nestinglimit::Flatten>},
+        {"ListNumbers", KeepListNumbers},
         {"TableMarkup", TextOnly<tablemarkup::Rewrite>},
         {"BlockElements", TextOnly<blockelements::MarkBlocks>},
         // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, generated content and
@@ -125,8 +133,13 @@ std::vector<std::string> PrepareBook(mobibook::Book& book)
             file.data = pass.run(file.data, context);
     }
     stylerules::SheetCache sheetRules; // the sheets stay as they are from here on
+    int unkeptLists = 0;
     for (mobibook::BookFile& chapter : book.chapters)
-        chapter.data = RunChapterPasses(chapter.data, BookContext{book.others, book.language, chapter.name, &sheetRules});
+        chapter.data = RunChapterPasses(chapter.data,
+                                        BookContext{book.others, book.language, chapter.name, &sheetRules, &unkeptLists});
+    if (unkeptLists > 0)
+        warnings.push_back("the numbers of " + std::to_string(unkeptLists)
+                           + (unkeptLists == 1 ? " list" : " lists") + " could not be kept as the book sets them");
     return warnings;
 }
 

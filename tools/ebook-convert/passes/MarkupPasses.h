@@ -16,6 +16,7 @@ struct BookContext {
     const std::string& language;                  // the book's (EXTH 524), or ""
     const std::string& fileName;                  // the file being rewritten
     stylerules::SheetCache* sheetRules = nullptr; // the sheets' rules, read once for the book
+    int* unkeptListNumbers = nullptr;             // lists whose numbers could not be kept
 };
 
 // One pass: text in, text out.
@@ -35,7 +36,7 @@ std::string RunChapterPasses(const std::string& chapter, const BookContext& book
 
 // Makes the decoded book ready for layout, in place: its pictures checked and reduced (those that
 // cannot be decoded left out), the cover page added, then every style sheet and every chapter
-// through its passes. Answers one warning line for each thing of the book left out.
+// through its passes. Answers one warning line for each thing of the book left out or not kept.
 std::vector<std::string> PrepareBook(mobibook::Book& book);
 
 } // namespace markuppasses
