@@ -82,6 +82,8 @@ std::map<std::string, PassCase> ChapterCases()
         {"ListNumbers", "<ol start=\"2\"><li>b<ul><li>x</li></ul></li></ol>",
          "<ol start=\"2\"><li style=\"list-style-type:none;line-height:0;margin:0;padding:0;border:0\"></li><li>b"
          "<ol style=\"margin:0;padding:0;border:0;font-size:1em\"><ul><li>x</li></ul></ol></li></ol>"},
+        {"PreformattedTabs", "<p>a\tb</p><pre>ab\tc<b>d\te</b>&amp;\tf\n\tg</pre>",
+         "<p>a\tb</p><pre>ab      c<b>d      e</b>&amp;      f\n        g</pre>"},
         {"TableMarkup", "<table style=\"display:block\"><tr><td>a</td></tr></table>",
          "<table style=\"\"><tr><td style=\"padding:0\"><div style=\"margin:0 0% 0 0%;padding:1px 1px\">a</div></td></tr>"
          "</table>"},

@@ -11,6 +11,7 @@
 #include "ListNumbers.h"
 #include "MarkupTags.h"
 #include "NestingLimit.h"
+#include "PreformattedTabs.h"
 #include "StyleFeatures.h"
 #include "TableMarkup.h"
 #include "TextDirection.h"
@@ -76,11 +77,12 @@ const std::vector<Pass>& ChapterPasses()
         {"PageBreaks", TextOnly<mobibook::ReplacePageBreaks>},
         {"CharacterReferences", TextOnly<characterreferences::Clean>},
         {"HeadContent", TextOnly<headcontent::Clean>},
-        // The structure MuPDF can lay out: HTML elements, bounded nesting, list numbers, tables,
-        // blocks.
+        // The structure MuPDF can lay out: HTML elements, bounded nesting, list numbers, tabs,
+        // tables, blocks.
         {"XhtmlAsHtml", TextOnly<xhtmlashtml::ForHtmlParser>},
         {"NestingLimit", TextOnly<nestinglimit::Flatten>},
         {"ListNumbers", KeepListNumbers},
+        {"PreformattedTabs", TextOnly<preformattedtabs::ExpandTabs>},
         {"TableMarkup", TextOnly<tablemarkup::Rewrite>},
         {"BlockElements", TextOnly<blockelements::MarkBlocks>},
         // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, generated content and
