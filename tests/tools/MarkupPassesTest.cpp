@@ -360,6 +360,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "<style>div > p::before { content: \"x\" }</style><div><p>y</p></div>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A <q> that the book gives no content has quotation marks around it, as a browser gives it.
+TEST(GeneratedContent, QuotationsGetTheirMarksUnlessTheBookSaysOtherwise)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<p><q>a <q>b</q> c</q></p>", "<p><q>&#x201C;a <q>&#x2018;b&#x2019;</q> c&#x201D;</q></p>"},
+        {"<p><q>a</q><q>b</q></p>", "<p><q>&#x201C;a&#x201D;</q><q>&#x201C;b&#x201D;</q></p>"},
+        {"<style>q.n::before, q.n::after { content: \"\" }</style><p><q class=\"n\">a</q></p>",
+         "<style>q.n::before, q.n::after { content: \"\" }</style><p><q class=\"n\">a</q></p>"},
+        {"<p>a <quote>b</quote></p>", "<p>a <quote>b</quote></p>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generatedcontent::Apply(Doc(c.in), {}), Doc(c.out)) << c.in;
+}
+
 // ---- One finder of style elements ----------------------------------------------------------
 
 TEST(StyleElements, AreFoundInAnyCaseOnceEach)

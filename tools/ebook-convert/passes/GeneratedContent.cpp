@@ -63,18 +63,40 @@ std::string ContentText(const std::string& value)
     return out;
 }
 
-std::string Generated(const std::vector<stylerules::Rule>& rules, const std::string& markup, const markuptags::Tag& tag,
-                      const char* pseudo)
+// What a browser's own style sheet gives a <q> that the book's rules leave alone: quotation marks
+// around it, single ones inside double ones.
+std::string Quote(const char* pseudo, int depth)
 {
-    const stylerules::Rule* rule = stylerules::Winner(rules, markup, tag, pseudo, "content");
-    return rule ? ContentText(stylerules::Value(rule->declarations, "content")) : std::string();
+    const bool before = strcmp(pseudo, "before") == 0;
+    if (depth % 2 == 0)
+        return before ? "&#x201C;" : "&#x201D;";
+    return before ? "&#x2018;" : "&#x2019;";
+}
+
+// The generated text of the element `tag` (inside `quotes` <q> elements) for `pseudo`.
+std::string Generated(const std::vector<stylerules::Rule>& rules, const std::string& markup, const markuptags::Tag& tag,
+                      const char* pseudo, int quotes)
+{
+    const stylerules::Rule* rule = rules.empty() ? nullptr : stylerules::Winner(rules, markup, tag, pseudo, "content");
+    if (!rule)
+        return tag.name == "q" ? Quote(pseudo, quotes) : std::string();
+    return ContentText(stylerules::Value(rule->declarations, "content"));
+}
+
+bool HasQuotations(const std::string& markup)
+{
+    for (size_t lt = markup.find('<'); lt != std::string::npos; lt = markup.find('<', lt + 1))
+        if (markuptags::TagName(markup, lt) == "q")
+            return true;
+    return false;
 }
 
 } // namespace
 
 std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files, stylerules::SheetCache* sheets)
 {
-    if (markup.find("before") == std::string::npos && markup.find("after") == std::string::npos) {
+    const bool quotations = HasQuotations(markup);
+    if (!quotations && markup.find("before") == std::string::npos && markup.find("after") == std::string::npos) {
         bool linked = false;
         for (const mobibook::BookFile& f : files)
             linked = linked || (f.mediaType == "text/css" && (f.data.find("before") != std::string::npos || f.data.find("after") != std::string::npos));
@@ -82,8 +104,9 @@ std::string Apply(const std::string& markup, const std::vector<mobibook::BookFil
             return markup;
     }
     const std::vector<stylerules::Rule> rules = stylerules::Read(markup, files, "content", sheets);
-    if (rules.empty())
+    if (rules.empty() && !quotations)
         return markup;
+    int quotes = 0; // <q> elements open
     struct Open {
         std::string name;
         std::string after;
@@ -109,13 +132,16 @@ std::string Apply(const std::string& markup, const std::vector<mobibook::BookFil
                 out += open[match - 1].after;
                 copied = tag.begin;
             }
+            for (size_t i = match - 1; i < open.size(); ++i)
+                quotes -= open[i].name == "q" ? 1 : 0;
             open.resize(match - 1);
             continue;
         }
         if (tag.selfClosing)
             continue;
-        const std::string before = Generated(rules, markup, tag, "before");
-        open.push_back({tag.name, Generated(rules, markup, tag, "after")});
+        const std::string before = Generated(rules, markup, tag, "before", quotes);
+        open.push_back({tag.name, Generated(rules, markup, tag, "after", quotes)});
+        quotes += tag.name == "q" ? 1 : 0;
         if (!before.empty()) {
             out.append(markup, copied, tag.end - copied);
             out += before;

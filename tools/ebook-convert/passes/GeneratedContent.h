@@ -14,7 +14,9 @@ namespace generatedcontent {
 // The markup with the strings of the `content` of each ::before (::after) rule that applies to
 // an element written just after its start tag (before its end tag), for rules of <style>
 // elements and linked style sheets with simple selectors (see StyleRules.h). `open-quote` and
-// `close-quote` give curly quotes; counters, attributes and pictures are left out.
+// `close-quote` give curly quotes; counters, attributes and pictures are left out. A <q> that no
+// rule gives content has curly quotation marks around it, as in a browser (single ones inside
+// double ones).
 std::string Apply(const std::string& markup, const std::vector<mobibook::BookFile>& files,
                   stylerules::SheetCache* sheets = nullptr);
 
