@@ -62,31 +62,86 @@ bool IsBlock(const std::string& name)
     return false;
 }
 
+// The columns a cell spans at most: a wider span is read as this one.
+constexpr int MostColumnsSpanned = 64;
+
+// The columns (colspan) or rows (rowspan) the cell with start tag `tag` spans.
+int Span(const std::string& tag, const char* name, int most)
+{
+    size_t begin = 0, end = 0;
+    if (!markuptags::FindAttribute(tag, name, begin, end))
+        return 1;
+    const int span = atoi(tag.substr(begin, end - begin).c_str());
+    return std::clamp(span, 1, most);
+}
+
+// Which columns of the rows of a table cells spanning rows from above take. MuPDF 1.21 reads no
+// colspan or rowspan: it puts each cell into the next column, so a row under a cell spanning
+// two rows had its cells one column to the left, and the cells after a cell spanning two columns
+// too. Empty cells stand in for the columns spanned.
+struct SpannedRows {
+    std::vector<int> below; // for each column: how many more rows a cell above takes it for
+
+    // Starts a row: the columns taken in it.
+    std::vector<bool> Row()
+    {
+        std::vector<bool> taken(below.size());
+        for (size_t c = 0; c < below.size(); ++c)
+            if (below[c] > 0) {
+                taken[c] = true;
+                --below[c];
+            }
+        return taken;
+    }
+
+    // A cell at `column` spanning `columns` and `rows`.
+    void Cell(int column, int columns, int rows)
+    {
+        if (below.size() < static_cast<size_t>(column + columns))
+            below.resize(column + columns);
+        for (int c = column; c < column + columns; ++c)
+            below[c] = std::max(below[c], rows - 1);
+    }
+};
+
 struct Table {
     bool flat;            // inside another table: laid out as lines of its cell
     bool bordered;        // border attribute other than 0
     size_t startInOut;    // where its start tag begins in the output
     int openCells;        // its cells open at this point
-    int columns = 1;      // the most cells of any of its rows
-    int column = 0;       // the cell of the current row that comes next
+    int columns = 1;      // the most cells of any of its rows, with the columns spanned
+    int column = 0;       // the column of the current row that comes next
     bool content = false; // the content block of a cell is open
     std::string padding;  // of its cells
     std::string width;    // the width its style gives it, if any
+    SpannedRows spans;    // the columns taken by cells spanning rows
+    std::vector<bool> taken; // in the current row
+    int owed = 0;         // empty cells owed after the open cell, for the columns it spans
 };
 
-// The most cells of a row of the table whose start tag ends at `from`: MuPDF counts columns so,
-// whatever the cells span. Cells of tables inside it are not its own.
+// The columns of the table whose start tag ends at `from`: the most cells of a row, counting the
+// columns and rows they span. Cells of tables inside it are not its own.
 int Columns(const std::string& markup, size_t from)
 {
-    int depth = 1, most = 1, cells = 0;
+    int depth = 1, most = 1, column = 0;
+    SpannedRows spans;
+    std::vector<bool> taken;
     markuptags::Tag tag;
     for (size_t pos = from; depth > 0 && markuptags::NextTag(markup, pos, tag); pos = tag.end) {
-        if (tag.name == "table" && !tag.selfClosing)
+        if (tag.name == "table" && !tag.selfClosing) {
             depth += tag.closing ? -1 : 1;
-        else if (depth == 1 && !tag.closing && tag.name == "tr")
-            cells = 0;
-        else if (depth == 1 && !tag.closing && (tag.name == "td" || tag.name == "th"))
-            most = std::max(most, ++cells);
+        } else if (depth == 1 && !tag.closing && tag.name == "tr") {
+            column = 0;
+            taken = spans.Row();
+        } else if (depth == 1 && !tag.closing && (tag.name == "td" || tag.name == "th")) {
+            while (static_cast<size_t>(column) < taken.size() && taken[column])
+                ++column;
+            const std::string text = markup.substr(tag.begin, tag.end - tag.begin);
+            const int columns = Span(text, "colspan", MostColumnsSpanned);
+            spans.Cell(column, columns, Span(text, "rowspan", 1 << 16));
+            column += columns;
+            most = std::max(most, column);
+        }
     }
     return most;
 }
@@ -134,12 +189,13 @@ std::string CellPadding(const std::string& tableTag, bool bordered)
 // text of the next; but it lays a block in a cell out across the whole table. So the content
 // goes in a block that margins as wide as the other columns put in its own column, with the
 // cell's padding.
-std::string ContentStart(const Table& table, const std::string& cellPadding)
+std::string ContentStart(const Table& table, const std::string& cellPadding, int columns)
 {
     const double share = 100.0 / table.columns;
     const int column = std::min(table.column, table.columns - 1);
+    columns = std::min(columns, table.columns - column);
     char margins[96];
-    snprintf(margins, sizeof margins, "margin:0 %.4g%% 0 %.4g%%;", share * (table.columns - column - 1),
+    snprintf(margins, sizeof margins, "margin:0 %.4g%% 0 %.4g%%;", share * (table.columns - column - columns),
              share * column);
     return std::string("<div style=\"") + margins + "padding:" + table.padding
          + (cellPadding.empty() ? "" : ";padding:" + cellPadding) + "\">";
@@ -153,6 +209,32 @@ void EndContent(Table& table, std::string& out)
     table.content = false;
 }
 
+// An empty cell standing in for a column a cell spans, its borders joined to that cell's.
+std::string StandIn(const Table& table, const char* joined)
+{
+    return std::string("<td style=\"") + (table.bordered ? "border:1px solid;" : "") + "padding:0"
+         + (table.bordered ? joined : "") + "\"></td>";
+}
+
+// The empty cells owed for the columns the open cell spans.
+void PayOwed(Table& table, std::string& out)
+{
+    for (; table.owed > 0; --table.owed)
+        out += StandIn(table, table.owed > 1 ? ";border-left-style:none;border-right-style:none" : ";border-left-style:none");
+}
+
+// Empty cells for the columns of the row that cells above take, up to the next free one, as far
+// as `budget` allows.
+void SkipTaken(Table& table, std::string& out, size_t& budget)
+{
+    for (; budget > 0 && static_cast<size_t>(table.column) < table.taken.size() && table.taken[table.column]; --budget) {
+        const bool more = static_cast<size_t>(table.column) < table.spans.below.size()
+                       && table.spans.below[table.column] > 0;
+        out += StandIn(table, more ? ";border-top-style:none;border-bottom-style:none" : ";border-top-style:none");
+        ++table.column;
+    }
+}
+
 } // namespace
 
 std::string Rewrite(const std::string& markup)
@@ -163,6 +245,8 @@ std::string Rewrite(const std::string& markup)
     size_t captionInOut = std::string::npos; // where the open caption begins in the output
     size_t lineBreakAt = std::string::npos;  // where the output last ended with a line break
     bool changed = false;
+    // The empty cells that stand in for spanned columns, most for the chapter.
+    size_t standIns = markup.size() / 16 + 4096;
     markuptags::Tag tag;
     for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
         // Inside a cell of a table laid out as a table: blocks there are placed at the table's
@@ -179,7 +263,7 @@ std::string Rewrite(const std::string& markup)
             const std::string border = Attribute(text, "border", "0");
             const bool bordered = border.empty() || atoi(border.c_str()) > 0;
             const bool inner = !tables.empty();
-            tables.push_back(Table{inner, bordered, out.size(), 0, 1, 0, false, {}, {}});
+            tables.push_back(Table{inner, bordered, out.size(), 0, 1, 0, false, {}, {}, {}, {}, 0});
             if (!inner) {
                 tables.back().columns = Columns(markup, tag.end);
                 tables.back().padding = CellPadding(text, bordered);
@@ -197,6 +281,7 @@ std::string Rewrite(const std::string& markup)
             if (tables.back().flat)
                 text = Renamed(text, tag, "span");
             EndContent(tables.back(), out);
+            PayOwed(tables.back(), out);
             tables.pop_back();
         } else if (tag.name == "caption" && !tag.closing) {
             // Centred over its table: as wide as the table, when its style says how wide.
@@ -238,24 +323,46 @@ std::string Rewrite(const std::string& markup)
             Table& table = tables.back();
             table.openCells = tag.closing ? 0 : 1; // an end tag left out closes the cell before
             EndContent(table, out);
-            if (!tag.closing) {
-                // The cell's own padding goes to its content block; the cell keeps none.
-                const std::string cellPadding = StyleValue(text, "padding");
-                text = WithoutDisplay(text);
-                text = markuptags::WithStyle(text, table.bordered ? "border:1px solid;padding:0" : "padding:0");
-                if (!tag.selfClosing) {
-                    text += ContentStart(table, cellPadding);
-                    table.content = true;
-                }
-                ++table.column;
+            if (tag.closing) {
+                out += text;
+                PayOwed(table, out);
+                continue;
             }
+            PayOwed(table, out);
+            SkipTaken(table, out, standIns);
+            // The columns and rows the cell spans, as far as the chapter's budget of empty
+            // cells allows.
+            const int most = static_cast<int>(std::min<size_t>(MostColumnsSpanned, standIns + 1));
+            const int columns = table.flat ? 1 : Span(text, "colspan", most);
+            const int rows = table.flat ? 1 : Span(text, "rowspan", 1 << 16);
+            standIns -= columns - 1;
+            table.spans.Cell(table.column, columns, rows);
+            // The cell's own padding goes to its content block; the cell keeps none.
+            const std::string cellPadding = StyleValue(text, "padding");
+            text = WithoutDisplay(text);
+            std::string style = table.bordered ? "border:1px solid;padding:0" : "padding:0";
+            if (table.bordered && columns > 1)
+                style += ";border-right-style:none";
+            if (table.bordered && rows > 1)
+                style += ";border-bottom-style:none";
+            text = markuptags::WithStyle(text, style);
+            if (!tag.selfClosing) {
+                text += ContentStart(table, cellPadding, columns);
+                table.content = true;
+            }
+            table.column += columns;
+            table.owed = columns - 1;
         } else {
             if (!tables.empty() && (tag.name == "tr" || tag.name == "thead" || tag.name == "tbody" || tag.name == "tfoot")) {
-                EndContent(tables.back(), out);
+                Table& table = tables.back();
+                EndContent(table, out);
+                PayOwed(table, out);
                 if (tag.name == "tr")
-                    tables.back().openCells = 0;
-                if (tag.name == "tr" && !tag.closing)
-                    tables.back().column = 0;
+                    table.openCells = 0;
+                if (tag.name == "tr" && !tag.closing) {
+                    table.column = 0;
+                    table.taken = table.spans.Row();
+                }
             }
             if (!tag.closing)
                 text = WithoutDisplay(text);
