@@ -36,8 +36,8 @@ QString LettersOnly(const QString& text)
 
 QString PdfText(const QString& pdfPath)
 {
-    const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath,
-                                                               QStringLiteral("-")});
+    const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"),
+                                                               QStringLiteral("UTF-8"), pdfPath, QStringLiteral("-")});
     return r.exitCode == 0 ? QString::fromUtf8(r.out) : QString();
 }
 

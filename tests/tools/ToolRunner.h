@@ -20,7 +20,9 @@ ToolResult RunTool(const QString& program, const QStringList& arguments, const Q
 // whatever the line breaks, hyphenation and list bullets of a layout.
 QString LettersOnly(const QString& text);
 
-// The text of a PDF as pdftotext extracts it (UTF-8), or an empty string on failure.
+// The text of a PDF as pdftotext extracts it (UTF-8) in the order the pages draw it (-raw), or an
+// empty string on failure. The converter draws in reading order; pdftotext's own reading order
+// takes a justified line with wide spaces for columns and reads them apart.
 QString PdfText(const QString& pdfPath);
 
 // One word of a PDF as pdftotext -bbox gives it: its page (from 1), its box in points, its text.

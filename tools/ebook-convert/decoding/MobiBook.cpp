@@ -1,4 +1,5 @@
 #include "MobiBook.h"
+#include "MobiSpacing.h"
 
 #include "MarkupTags.h"
 #include "PalmDocMarkup.h"
@@ -383,7 +384,7 @@ Status Decode(const unsigned char* data, size_t size, Book& book, std::string& r
         // Mobipocket 6 (and PalmDOC markup): one HTML document, cut into chapters at its page breaks.
         std::string css;
         const std::string sheetName = FileName("head", part->uid, T_CSS);
-        markup = MoveHeadStyles(markuptags::LowerCaseNames(markup), sheetName, css);
+        markup = WithMobipocketSpacing(MoveHeadStyles(markuptags::LowerCaseNames(markup), sheetName, css));
         if (!css.empty())
             book.others.push_back({sheetName, "text/css", std::move(css)});
         size_t n = 0;
