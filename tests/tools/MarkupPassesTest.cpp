@@ -4,6 +4,7 @@
 #include "CharacterReferences.h"
 #include "CssImports.h"
 #include "GeneratedContent.h"
+#include "RubyText.h"
 #include "HeadContent.h"
 #include "LineBreaks.h"
 #include "MarkupPasses.h"
@@ -84,6 +85,9 @@ std::map<std::string, PassCase> ChapterCases()
          "<ol style=\"margin:0;padding:0;border:0;font-size:1em\"><ul><li>x</li></ul></ol></li></ol>"},
         {"PreformattedTabs", "<p>a\tb</p><pre>ab\tc<b>d\te</b>&amp;\tf\n\tg</pre>",
          "<p>a\tb</p><pre>ab      c<b>d      e</b>&amp;      f\n        g</pre>"},
+        {"RubyText", "<ruby>\xE6\x9D\xB1<rt>t</rt>\xE4\xBA\xAC<rt>k</ruby>",
+         "<ruby>\xE6\x9D\xB1<rp>\xEF\xBC\x88</rp><rt>t</rt><rp>\xEF\xBC\x89</rp>\xE4\xBA\xAC"
+         "<rp>\xEF\xBC\x88</rp><rt>k<rp>\xEF\xBC\x89</rp></ruby>"},
         {"TableMarkup", "<table style=\"display:block\"><tr><td>a</td></tr></table>",
          "<table style=\"\"><tr><td style=\"padding:0\"><div style=\"margin:0 0% 0 0%;padding:1px 1px\">a</div></td></tr>"
          "</table>"},
@@ -359,6 +363,24 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"other_selectors_not_read", "<style>div > p::before { content: \"x\" }</style><div><p>y</p></div>",
                  "<style>div > p::before { content: \"x\" }</style><div><p>y</p></div>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Readings of ruby in parentheses, unless the book gives its own.
+TEST(RubyText, ReadingsGetParenthesesUnlessTheBookGivesThem)
+{
+    const std::string open = "<rp>\xEF\xBC\x88</rp>", close = "<rp>\xEF\xBC\x89</rp>";
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"<ruby>a<rt>x</rt>b<rt>y</rt></ruby>", "<ruby>a" + open + "<rt>x</rt>" + close + "b" + open + "<rt>y</rt>" + close + "</ruby>"},
+        {"<ruby><rb>a</rb><rt>x<rb>b</rb><rt>y</ruby>", "<ruby><rb>a</rb>" + open + "<rt>x" + close + "<rb>b</rb>" + open + "<rt>y" + close + "</ruby>"},
+        {"<ruby>a<rp>(</rp><rt>x</rt><rp>)</rp></ruby><ruby>b<rt>y</rt></ruby>",
+         "<ruby>a<rp>(</rp><rt>x</rt><rp>)</rp></ruby><ruby>b" + open + "<rt>y</rt>" + close + "</ruby>"},
+        {"<p>no ruby <rtx>here</rtx></p>", "<p>no ruby <rtx>here</rtx></p>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rubytext::ParenthesizeReadings(c.in), c.out) << c.in;
+}
 
 // A <q> that the book gives no content has quotation marks around it, as a browser gives it.
 TEST(GeneratedContent, QuotationsGetTheirMarksUnlessTheBookSaysOtherwise)

@@ -11,6 +11,7 @@
 #include "ListNumbers.h"
 #include "MarkupTags.h"
 #include "NestingLimit.h"
+#include "RubyText.h"
 #include "PreformattedTabs.h"
 #include "StyleFeatures.h"
 #include "TableMarkup.h"
@@ -78,11 +79,12 @@ const std::vector<Pass>& ChapterPasses()
         {"CharacterReferences", TextOnly<characterreferences::Clean>},
         {"HeadContent", TextOnly<headcontent::Clean>},
         // The structure MuPDF can lay out: HTML elements, bounded nesting, list numbers, tabs,
-        // tables, blocks.
+        // ruby readings, tables, blocks.
         {"XhtmlAsHtml", TextOnly<xhtmlashtml::ForHtmlParser>},
         {"NestingLimit", TextOnly<nestinglimit::Flatten>},
         {"ListNumbers", KeepListNumbers},
         {"PreformattedTabs", TextOnly<preformattedtabs::ExpandTabs>},
+        {"RubyText", TextOnly<rubytext::ParenthesizeReadings>},
         {"TableMarkup", TextOnly<tablemarkup::Rewrite>},
         {"BlockElements", TextOnly<blockelements::MarkBlocks>},
         // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, generated content and
