@@ -656,6 +656,24 @@ TEST(LongTokens, AMarkStartingAtTheSideBringsTheWordItIsGluedToDown)
     EXPECT_EQ(LettersOnly(PdfText(pdf)), QStringLiteral("ClassassertAssertionErrorsrcTextafter"));
 }
 
+// A word in the last column of a table too wide for the page, placed past the right side by
+// less than a glyph may reach (so no glyph counted it as outside): it still ran through the
+// cell's border, and is broken like any word too wide for its box.
+TEST(LongTokens, InTheLastColumnStayInsideTheTextArea)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("column.pdf");
+    const ToolResult r = ConvertRepro("table-last-column-word.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+    QStringList past;
+    for (const PdfWord& w : PdfWords(pdf))
+        if (w.xMax > AreaRight + 0.5)
+            past << w.text;
+    EXPECT_EQ(past, QStringList());
+    EXPECT_TRUE(LettersOnly(PdfText(pdf)).contains(QStringLiteral("implicitzerobitpadding")));
+}
+
 // Runs of two to four tokens with nothing between them but tags, each in its own size (a word
 // in one font, a bracketed mark in another), after a few words in columns narrowed from the
 // left: wherever such a run meets the right side, the line is broken inside it, so no glyph is

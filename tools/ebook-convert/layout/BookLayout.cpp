@@ -707,6 +707,19 @@ std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, c
             if (!inside && left < n)
                 stray(left, s);
         }
+        // A word the layout placed past the right side by less than the glyphs' slack: in the last
+        // column of a table too wide for the page it still runs through the cell's border. A
+        // token's word is its last place (a place before it is the space it follows).
+        std::map<size_t, size_t> words;
+        for (size_t j = 0; j < n; ++j)
+            words[placed[j].token] = j;
+        for (const auto& [token, j] : words) {
+            const fz_rect& r = placed[j].rect;
+            if (r.x1 > Area.x1 + 0.5f && Area.x1 - r.x0 > 0.5f) {
+                room[j] = std::min(room[j], Area.x1 - r.x0);
+                reach[j] = std::max(reach[j], r.x1);
+            }
+        }
         for (size_t at = 0; at < n; ++at) {
             const size_t j = order[at];
             if (std::isinf(room[j]))
