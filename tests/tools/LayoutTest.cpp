@@ -562,6 +562,32 @@ TEST(Tables, KeepCellPaddingWithTheBordersClearOfTheTextAndTheCaptionCentred)
     EXPECT_NEAR((captions[1].xMin + captions[1].xMax) / 2, 216, 3);
 }
 
+// Cells that span rows or columns, which the layout itself ignores: every other cell stays under
+// its heading, beside the spanning cell and in the rows it reaches down into, not moved left.
+TEST(Tables, KeepEveryCellInItsColumnBesideCellsThatSpanRowsOrColumns)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("spans.pdf");
+    const ToolResult r = ConvertRepro("table-spans.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+    QMap<QString, double> left;
+    for (const PdfWord& w : PdfWords(pdf))
+        if (!left.contains(w.text))
+            left[w.text] = w.xMin;
+    for (const char* heading : {"Type", "Operators"})
+        ASSERT_TRUE(left.contains(QLatin1String(heading))) << heading;
+    // The words of a column start at its left edge; its heading is centred in it.
+    const double type = left[QStringLiteral("=")];
+    EXPECT_LT(type, left[QStringLiteral("Type")]);
+    for (const char* word : {"&lt;", "&lt;="})
+        EXPECT_NEAR(left.value(QLatin1String(word), -1), type, 0.5) << word;
+    const double operators = left[QStringLiteral("alpha")];
+    EXPECT_GT(operators, left[QStringLiteral("Type")]);
+    for (const char* word : {"beta", "gamma", "delta"})
+        EXPECT_NEAR(left.value(QLatin1String(word), -1), operators, 0.5) << word;
+}
+
 // ---- Tokens too wide for their box ------------------------------------------------------
 
 // Code indented deep, a name in a narrow box, a word wider than its table cell, a heading word

@@ -79,6 +79,9 @@ std::map<std::string, PassCase> ChapterCases()
          Repeat("<div>", 16)
              + "<div style=\"margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0\">x"
              + Repeat("</div>", 17)},
+        {"RowSpans", "<table><tr><td rowspan=\"2\" colspan=\"2\" style=\"color:red\">a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+         "<table><tr><td rowspan=\"2\" colspan=\"2\" style=\"color:red\">a</td><td style=\"color:red\"></td><td>b</td></tr>"
+         "<tr><td style=\"color:red\"></td><td style=\"color:red\"></td><td>c</td></tr></table>"},
         {"TableMarkup", "<table style=\"display:block\"><tr><td>a</td></tr></table>",
          "<table style=\"\"><tr><td style=\"padding:0\"><div style=\"margin:0 0% 0 0%;padding:1px 1px\">a</div></td></tr>"
          "</table>"},

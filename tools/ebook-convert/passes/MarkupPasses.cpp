@@ -10,6 +10,7 @@
 #include "LineBreaks.h"
 #include "MarkupTags.h"
 #include "NestingLimit.h"
+#include "RowSpans.h"
 #include "StyleFeatures.h"
 #include "TableMarkup.h"
 #include "TextDirection.h"
@@ -73,6 +74,7 @@ const std::vector<Pass>& ChapterPasses()
         // The structure MuPDF can lay out: HTML elements, bounded nesting, tables, blocks.
         {"XhtmlAsHtml", TextOnly<xhtmlashtml::ForHtmlParser>},
         {"NestingLimit", TextOnly<nestinglimit::Flatten>},
+        {"RowSpans", TextOnly<rowspans::FillSpannedCells>},
         {"TableMarkup", TextOnly<tablemarkup::Rewrite>},
         {"BlockElements", TextOnly<blockelements::MarkBlocks>},
         // Styling: what MuPDF lacks, imported sheets, text allowed to wrap, generated content and
