@@ -5,6 +5,7 @@
 #include "MarkupTags.h"
 #include "MobiWriter.h"
 #include "NestingLimit.h"
+#include "RowSpans.h"
 #include "TableMarkup.h"
 #include "XhtmlAsHtml.h"
 #include "Fixtures.h"
@@ -586,6 +587,26 @@ TEST(Tables, KeepEveryCellInItsColumnBesideCellsThatSpanRowsOrColumns)
     EXPECT_GT(operators, left[QStringLiteral("Type")]);
     for (const char* word : {"beta", "gamma", "delta"})
         EXPECT_NEAR(left.value(QLatin1String(word), -1), operators, 0.5) << word;
+}
+
+// Cells that span a thousand columns, or every row to the end of a long table, add at most as
+// much markup as the table holds; a table of ordinary spans is filled out whole.
+TEST(Tables, SpanningCellsAddNoMoreThanTheMarkupHolds)
+{
+    const std::string wide = "<table><tr>" + Repeat("<td colspan=\"1000\" style=\"color:red\">y</td>", 5000)
+                           + "</tr></table>";
+    const std::string tall = "<table><tr><td colspan=\"1000\" rowspan=\"65534\">a</td></tr>"
+                           + Repeat("<tr><td>x</td></tr>", 5000) + "</table>";
+    for (const std::string& markup : {wide, tall}) {
+        const std::string filled = rowspans::FillSpannedCells(markup);
+        EXPECT_GT(filled.size(), markup.size());
+        EXPECT_LE(filled.size(), 2 * markup.size());
+    }
+    const std::string plain = "<table><tr><td rowspan=\"3\">a</td><td>b</td></tr>" + Repeat("<tr><td>c</td></tr>", 2)
+                            + "<tr><td>d</td><td>e</td></tr></table>";
+    EXPECT_EQ(rowspans::FillSpannedCells(plain),
+              "<table><tr><td rowspan=\"3\">a</td><td>b</td></tr>" + Repeat("<tr><td></td><td>c</td></tr>", 2)
+                  + "<tr><td>d</td><td>e</td></tr></table>");
 }
 
 // ---- Tokens too wide for their box ------------------------------------------------------

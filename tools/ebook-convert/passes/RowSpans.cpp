@@ -12,9 +12,14 @@ namespace rowspans {
 
 namespace {
 
-// HTML's own bounds on spans.
+// HTML's own bounds on spans, and the columns of a table that are kept track of.
 constexpr long MaxColumnSpan = 1000;
 constexpr long MaxRowSpan = 65534;
+constexpr size_t MaxColumns = 1000;
+
+// The longest style attribute an empty cell copies from the cell it stands in for: a book's
+// huge attribute is not copied into every row.
+constexpr size_t MaxCopiedStyle = 256;
 
 // A column of the open row group: how many more rows a cell above reaches into, and the empty
 // cell that takes its place in them.
@@ -53,16 +58,25 @@ std::string FillSpannedCells(const std::string& markup)
     std::string out;
     size_t copied = 0;
     std::vector<Table> tables;
+    // The cells put in add at most as much as the markup holds: a table of cells spanning
+    // hundreds of columns or thousands of rows each keeps its columns only up to there.
+    size_t added = 0;
+    bool full = false;
     auto insert = [&](size_t at, const std::string& text) {
         if (text.empty())
             return;
+        if (added + text.size() > markup.size()) {
+            full = true;
+            return;
+        }
+        added += text.size();
         out.append(markup, copied, at - copied);
         out += text;
         copied = at;
     };
     // The cells spanned from above that come before the open row's next cell; at the row's end,
     // all the rest, with plain empty cells in the gaps before them.
-    auto spanned = [](Table& t, bool rowEnd) {
+    auto spanned = [&](Table& t, bool rowEnd) {
         std::string cells = t.spannedAcross;
         t.spannedAcross.clear();
         size_t last = t.column;
@@ -70,7 +84,8 @@ std::string FillSpannedCells(const std::string& markup)
             for (size_t c = t.column; c < t.columns.size(); ++c)
                 if (t.columns[c].rows > 0)
                     last = c + 1;
-        while (t.column < t.columns.size() && (t.columns[t.column].rows > 0 || t.column < last)) {
+        while (t.column < t.columns.size() && (t.columns[t.column].rows > 0 || t.column < last)
+               && added + cells.size() <= markup.size()) {
             Column& c = t.columns[t.column++];
             if (c.rows > 0) {
                 cells += c.cell;
@@ -91,7 +106,7 @@ std::string FillSpannedCells(const std::string& markup)
     };
 
     markuptags::Tag tag;
-    for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
+    for (size_t pos = 0; !full && markuptags::NextTag(markup, pos, tag); pos = tag.end) {
         const std::string& name = tag.name;
         if (name == "table") {
             if (!tag.closing) {
@@ -114,14 +129,17 @@ std::string FillSpannedCells(const std::string& markup)
         } else if ((name == "td" || name == "th") && !tag.closing) {
             t.rowOpen = true;
             insert(tag.begin, spanned(t, false));
-            const size_t span = static_cast<size_t>(std::clamp(Number(markup, tag, "colspan", 1), 1L, MaxColumnSpan));
+            if (t.column >= MaxColumns)
+                continue;
+            const size_t span = std::min(static_cast<size_t>(std::clamp(Number(markup, tag, "colspan", 1), 1L, MaxColumnSpan)),
+                                         MaxColumns - t.column);
             long rows = std::min(Number(markup, tag, "rowspan", 1), MaxRowSpan);
             if (rows == 0)
                 rows = MaxRowSpan;
             rows = std::max(rows, 1L);
             std::string cell = "<" + name;
             markuptags::Attribute style;
-            if (markuptags::FindAttribute(markup, tag.begin, tag.end, "style", style))
+            if (markuptags::FindAttribute(markup, tag.begin, tag.end, "style", style) && style.end - style.start <= MaxCopiedStyle)
                 cell += markup.substr(style.start, style.end - style.start);
             cell += "></" + name + ">";
             if (t.columns.size() < t.column + span)
