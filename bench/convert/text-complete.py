@@ -21,15 +21,18 @@ CONVERTER = os.environ.get("CONVERTER", os.path.join(REPO, "build/tools/ebook-co
 CHECKS = os.environ.get("CHECKS", os.path.join(os.path.dirname(REPO), "shared/repro/layout"))
 
 INVISIBLE = dict.fromkeys(map(ord, "\u00ad\u200b\u200c\u200d\u2060\ufeff\u200e\u200f\u202a\u202b\u202c\u202d\u202e"), None)
-# Ideographs and kana are words of one character: lines break between any two of them.
+# Ideographs and kana are words of one character: lines break between any two of them. So are
+# the letters of Hebrew, Arabic and the scripts written with it: pdftotext -raw writes each
+# glyph of right-to-left text as a word of its own (in reading order).
 CJK = re.compile("([\u2e80-\u2fdf\u3040-\u30ff\u3100-\u312f\u31a0-\u31ff\u3400-\u4dbf\u4e00-\u9fff"
-                 "\uf900-\ufaff\uac00-\ud7af\U00020000-\U0003ffff])")
+                 "\uf900-\ufaff\uac00-\ud7af\U00020000-\U0003ffff"
+                 "\u0590-\u05ff\u0600-\u06ff\u0750-\u077f\u08a0-\u08ff])")
 WORD = re.compile(r"[^\W_]+")
 
 
 def words(text):
     """Normalised words of text: NFKC (ligatures, full-width forms), case folded, invisible marks dropped,
-    hyphens and all other punctuation taken as word separators, CJK characters one word each."""
+    hyphens and all other punctuation taken as word separators, CJK and right-to-left letters one word each."""
     text = unicodedata.normalize("NFKC", text).translate(INVISIBLE).casefold()
     return WORD.findall(CJK.sub(r" \1 ", text))
 

@@ -20,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -560,6 +562,49 @@ TEST(Tables, KeepCellPaddingWithTheBordersClearOfTheTextAndTheCaptionCentred)
     EXPECT_NEAR((captions[1].xMin + captions[1].xMax) / 2, 216, 3);
 }
 
+// Cells that span rows or columns, which the layout itself ignores: every other cell stays under
+// its heading, beside the spanning cell and in the rows it reaches down into, not moved left.
+TEST(Tables, KeepEveryCellInItsColumnBesideCellsThatSpanRowsOrColumns)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("spans.pdf");
+    const ToolResult r = ConvertRepro("table-spans.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+    QMap<QString, double> left;
+    for (const PdfWord& w : PdfWords(pdf))
+        if (!left.contains(w.text))
+            left[w.text] = w.xMin;
+    for (const char* heading : {"Type", "Operators"})
+        ASSERT_TRUE(left.contains(QLatin1String(heading))) << heading;
+    // The words of a column start at its left edge; its heading is centred in it.
+    const double type = left[QStringLiteral("=")];
+    EXPECT_LT(type, left[QStringLiteral("Type")]);
+    for (const char* word : {"&lt;", "&lt;="})
+        EXPECT_NEAR(left.value(QLatin1String(word), -1), type, 0.5) << word;
+    const double operators = left[QStringLiteral("alpha")];
+    EXPECT_GT(operators, left[QStringLiteral("Type")]);
+    for (const char* word : {"beta", "gamma", "delta"})
+        EXPECT_NEAR(left.value(QLatin1String(word), -1), operators, 0.5) << word;
+}
+
+// Cells that span a thousand columns, or every row to the end of a long table, cost a bounded
+// number of stand-in cells: the table grows by a few times its markup, never by the spans.
+TEST(Tables, SpanningCellsAddABoundedNumberOfCells)
+{
+    const std::string wide = "<table><tr>" + Repeat("<td colspan=\"1000\" style=\"color:red\">y</td>", 5000)
+                           + "</tr></table>";
+    const std::string tall = "<table><tr><td colspan=\"1000\" rowspan=\"65534\">a</td></tr>"
+                           + Repeat("<tr><td>x</td></tr>", 5000) + "</table>";
+    const std::string plain = "<table><tr>" + Repeat("<td>y</td>", 5000) + "</tr></table>";
+    const size_t plainGrowth = tablemarkup::Rewrite(plain).size() / plain.size();
+    for (const std::string& markup : {wide, tall}) {
+        const std::string filled = tablemarkup::Rewrite(markup);
+        EXPECT_GT(filled.size(), markup.size());
+        EXPECT_LE(filled.size(), (plainGrowth + 4) * markup.size() + (1 << 20));
+    }
+}
+
 // ---- Tokens too wide for their box ------------------------------------------------------
 
 // Code indented deep, a name in a narrow box, a word wider than its table cell, a heading word
@@ -632,6 +677,91 @@ TEST(LongTokens, InEveryNarrowCellOfARowAreBrokenTogether)
     const QString letters = LettersOnly(PdfText(pdf));
     EXPECT_EQ(letters.size(), 27 * 23) << letters.toStdString();
     EXPECT_EQ(letters.count(QStringLiteral("Cell")), 27) << letters.toStdString();
+}
+
+// A heading's last word with a link mark written against it in a smaller size, the mark starting
+// right at the side of the text area (nested blockquotes narrow the column as Mobipocket markup
+// does): no break is allowed between them, so the word the mark is glued to is broken, and the
+// mark comes down whole instead of being cut off the page.
+TEST(LongTokens, AMarkStartingAtTheSideBringsTheWordItIsGluedToDown)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("mark.pdf");
+    const ToolResult r = ConvertRepro("link-mark-at-the-side.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+    const QList<PdfWord> words = PdfWords(pdf);
+    EXPECT_EQ(OutsideTextArea(words), QStringList());
+    QStringList texts;
+    for (const PdfWord& w : words)
+        texts << w.text;
+    EXPECT_TRUE(texts.join(' ').contains(QStringLiteral("[src]"))) << texts.join(' ').toStdString();
+    EXPECT_EQ(LettersOnly(PdfText(pdf)), QStringLiteral("ClassassertAssertionErrorsrcTextafter"));
+}
+
+// A word in the last column of a table too wide for the page, placed past the right side by
+// less than a glyph may reach (so no glyph counted it as outside): it still ran through the
+// cell's border, and is broken like any word too wide for its box.
+TEST(LongTokens, InTheLastColumnStayInsideTheTextArea)
+{
+    TestFolder folder;
+    const QString pdf = folder / QStringLiteral("column.pdf");
+    const ToolResult r = ConvertRepro("table-last-column-word.html", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+    QStringList past;
+    for (const PdfWord& w : PdfWords(pdf))
+        if (w.xMax > AreaRight + 0.5)
+            past << w.text;
+    EXPECT_EQ(past, QStringList());
+    EXPECT_TRUE(LettersOnly(PdfText(pdf)).contains(QStringLiteral("implicitzerobitpadding")));
+}
+
+// Runs of two to four tokens with nothing between them but tags, each in its own size (a word
+// in one font, a bracketed mark in another), after a few words in columns narrowed from the
+// left: wherever such a run meets the right side, the line is broken inside it, so no glyph is
+// drawn past the side and no letter is lost. Each seed is one book of many such paragraphs.
+TEST(LongTokens, GluedInMixedSizesNeverRunPastTheSide)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        auto word = [&](int length) {
+            std::string w;
+            for (int i = 0; i < length; ++i) {
+                const int letter = between(0, 51);
+                w += static_cast<char>(letter < 26 ? 'a' + letter : 'A' + letter - 26);
+            }
+            return w;
+        };
+        std::string body;
+        int letters = 0;
+        for (int paragraph = 0; paragraph < 150; ++paragraph) {
+            body += "<p style=\"margin-left:" + std::to_string(40 * between(0, 5)) + "pt\">";
+            for (int lead = between(0, 8); lead > 0; --lead) {
+                const std::string w = word(between(2, 9));
+                body += w + " ";
+                letters += static_cast<int>(w.size());
+            }
+            for (int token = between(2, 4); token > 0; --token) {
+                const std::string w = word(between(2, 14));
+                const char* tag = std::array{"b", "i", "span"}[between(0, 2)];
+                body += "<font size=\"" + std::to_string(between(1, 7)) + "\"><" + tag + ">"
+                        + (between(0, 9) < 4 ? "[" + w + "]" : w) + "</" + tag + "></font>";
+                letters += static_cast<int>(w.size());
+            }
+            body += " tail</p>";
+            letters += 4;
+        }
+        TestFolder folder;
+        const QString book = folder.WriteFile(QStringLiteral("glued.mobi"), Mobi(body));
+        const QString pdf = folder / QStringLiteral("glued.pdf");
+        const ToolResult r = RunTool(Converter, {book, pdf});
+        ASSERT_EQ(r.exitCode, 0) << "seed " << seed << ": " << r.err.constData();
+        EXPECT_EQ(r.err, QByteArray()) << "seed " << seed;
+        EXPECT_EQ(OutsideTextArea(PdfWords(pdf)), QStringList()) << "seed " << seed;
+        EXPECT_EQ(LettersOnly(PdfText(pdf)).size(), letters) << "seed " << seed;
+    }
 }
 
 // Mobipocket markup indents with nested blockquotes, one for each step: each indents from the

@@ -654,12 +654,41 @@ std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, c
             tallest = std::max(tallest, p.rect.y1 - p.rect.y0);
         std::vector<float> room(n, std::numeric_limits<float>::infinity());
         std::vector<float> reach(n, 0); // how far right the word of the token reaches
-        auto stray = [&](size_t j, const pageslices::Stray& s) {
+        // The place just left of place j on its line with nothing between them, where the layout
+        // may not break the line (a heading's last word and the link mark written against it, in
+        // another size: their lines are matched by the glyph's baseline, not by their bottoms).
+        std::vector<size_t> byRight(n); // the places by where they end on the right
+        std::iota(byRight.begin(), byRight.end(), size_t{0});
+        std::sort(byRight.begin(), byRight.end(),
+                  [&](size_t a, size_t b) { return placed[a].rect.x1 < placed[b].rect.x1; });
+        auto gluedTo = [&](size_t j, float baseline) {
             const fz_rect& r = placed[j].rect;
-            const float width = s.limit == pageslices::WholeWidth ? Area.x1 - Area.x0 : s.limit - r.x0;
-            if (width > 0.5f) {
-                room[j] = std::min(room[j], width);
-                reach[j] = std::max({reach[j], r.x1, s.x});
+            auto k = std::lower_bound(byRight.begin(), byRight.end(), r.x0 - 1.0f,
+                                      [&](size_t p, float x) { return placed[p].rect.x1 < x; });
+            for (; k != byRight.end() && placed[*k].rect.x1 < r.x0 + 1.0f; ++k) {
+                const fz_rect& o = placed[*k].rect;
+                if (placed[*k].token != placed[j].token && o.x0 < r.x0 && baseline >= o.y0 && baseline <= o.y1)
+                    return *k;
+            }
+            return n;
+        };
+        auto stray = [&](size_t j, const pageslices::Stray& s) {
+            const float right = placed[j].rect.x1;
+            // A token with no room for a character and the hyphen after it (one that starts at the
+            // limit, or a large one just before it) comes down to the next line only when the
+            // token it is glued to is broken: that one takes its glyphs.
+            for (size_t steps = 0; j < n && steps < n; ++steps) {
+                const fz_rect& r = placed[j].rect;
+                const float width = s.limit == pageslices::WholeWidth ? Area.x1 - Area.x0 : s.limit - r.x0;
+                const size_t token = placed[j].token;
+                const size_t characters = token < tokens.size() ? std::max<size_t>(1, tokens[token].characters) : 1;
+                const size_t glued = width < 2 * (r.x1 - r.x0) / characters ? gluedTo(j, s.y) : n;
+                if (glued == n && width > 0.5f) {
+                    room[j] = std::min(room[j], width);
+                    reach[j] = std::max({reach[j], r.x1, right, s.x});
+                    return;
+                }
+                j = glued;
             }
         };
         for (const pageslices::Stray& s : stretches[i].drawn.strays) {
@@ -685,6 +714,19 @@ std::map<size_t, size_t> StrayingTokens(const std::vector<Stretch>& stretches, c
             }
             if (!inside && left < n)
                 stray(left, s);
+        }
+        // A word the layout placed past the right side by less than the glyphs' slack: in the last
+        // column of a table too wide for the page it still runs through the cell's border. A
+        // token's word is its last place (a place before it is the space it follows).
+        std::map<size_t, size_t> words;
+        for (size_t j = 0; j < n; ++j)
+            words[placed[j].token] = j;
+        for (const auto& [token, j] : words) {
+            const fz_rect& r = placed[j].rect;
+            if (r.x1 > Area.x1 + 0.5f && Area.x1 - r.x0 > 0.5f) {
+                room[j] = std::min(room[j], Area.x1 - r.x0);
+                reach[j] = std::max(reach[j], r.x1);
+            }
         }
         for (size_t at = 0; at < n; ++at) {
             const size_t j = order[at];
