@@ -12,6 +12,7 @@
 #include "PictureReduce.h"
 #include "StyleFeatures.h"
 #include "TextTransform.h"
+#include "UnusedStyleRules.h"
 #include "WhiteSpace.h"
 
 #include <gtest/gtest.h>
@@ -141,9 +142,9 @@ TEST(MarkupPasses, PrepareBookRunsEveryPassOverEveryChapterAndSheet)
     book.chapters = {{"part00000.html", "application/xhtml+xml",
                       "<html><head><title>T</title><meta charset=\"cp1252\"/></head><body><p>a</p><mbp:pagebreak/>"
                       "<idx:entry><h4>H</h4>text</idx:entry></body></html>"}};
-    book.others = {{"flow00001.css", "text/css", "p { white-space: nowrap }"}};
+    book.others = {{"flow00001.css", "text/css", "p { white-space: nowrap }\n.gone { white-space: nowrap }"}};
     EXPECT_TRUE(markuppasses::PrepareBook(book).empty());
-    EXPECT_EQ(book.others[0].data, "p { white-space: normal }");
+    EXPECT_EQ(book.others[0].data, "p { white-space: normal }\n") << "rewritten, and the rule that styles nothing left out";
     const std::string& chapter = book.chapters[0].data;
     EXPECT_EQ(chapter.find("<title>"), std::string::npos);
     EXPECT_NE(chapter.find("charset=\"utf-8\""), std::string::npos);
@@ -486,6 +487,96 @@ TEST(LongTokens, AreMarkedWithTheirIndexAndBrokenOnlyWhereAsked)
               "<h1>Antidisestablishment</h1><h2>&#xD2E;&#xD4D;&#xD2E;&#xD32;&#xD2F;</h2>");
     EXPECT_EQ(linebreaks::BreakTokens(markup, tokens, {}), markup);
 }
+
+// ---- Style rules that can style nothing in the book --------------------------------------------
+
+unusedstylerules::BookNames NamesOf(const std::string& markup)
+{
+    unusedstylerules::BookNames names;
+    unusedstylerules::AddNames(markup, names);
+    return names;
+}
+
+const std::string NamedMarkup =
+    "<html><head></head><body><DIV class=\"note  Wide\" id=\"top\"><p class=\"caf&#xE9; a&amp;b\">x</p></div>"
+    "<table><td class=\"cell\">c</td></table><span class=\"one\ttwo\"></span></body></html>";
+
+struct SelectorCase {
+    const char* selector;
+    bool mightMatch;
+};
+
+void PrintTo(const SelectorCase& c, std::ostream* os) { *os << c.selector; }
+
+class SelectorJudgement : public ::testing::TestWithParam<SelectorCase> {};
+
+TEST_P(SelectorJudgement, MightMatchUnlessItNamesWhatTheBookLacks)
+{
+    EXPECT_EQ(unusedstylerules::MightMatch(GetParam().selector, NamesOf(NamedMarkup)), GetParam().mightMatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnusedStyleRules, SelectorJudgement,
+    ::testing::Values(
+        // Element names, in any case; those the parser and the layout add are always there.
+        SelectorCase{"p", true}, SelectorCase{"P", true}, SelectorCase{"div", true}, SelectorCase{"h2", false},
+        SelectorCase{"*", true}, SelectorCase{"tbody td", true}, SelectorCase{"html body", true},
+        // Classes and ids in their own case, as the layout compares them; every word of a class.
+        SelectorCase{".note", true}, SelectorCase{".Wide", true}, SelectorCase{".wide", false},
+        SelectorCase{".Note", false}, SelectorCase{".two", true}, SelectorCase{".missing", false},
+        SelectorCase{"#top", true}, SelectorCase{"#Top", false}, SelectorCase{"#bottom", false},
+        SelectorCase{".caf\xC3\xA9", true}, // a class written with a character reference
+        // Compound selectors need every part: name, classes, id.
+        SelectorCase{"div.note", true}, SelectorCase{"div.note.Wide#top", true}, SelectorCase{"h2.note", false},
+        SelectorCase{"div.missing", false}, SelectorCase{"p#top", true},
+        // Descendant, child, adjacent and sibling combinators: every compound must be there.
+        SelectorCase{"div p", true}, SelectorCase{"div > p", true}, SelectorCase{"div>p.cell", true},
+        SelectorCase{"ul li", false}, SelectorCase{"div > h3", false}, SelectorCase{"p + .missing", false},
+        SelectorCase{"p ~ ol", false},
+        // Attributes and pseudo-classes are not judged; the rest of their compound is.
+        SelectorCase{"p[title]", true}, SelectorCase{"[class~=\"zzz\"]", true}, SelectorCase{"h3[lang=en]", false},
+        SelectorCase{"p:first-child", true}, SelectorCase{"a:hover", false}, SelectorCase{".missing::before", false},
+        SelectorCase{"p::before", true}, SelectorCase{":not(.missing)", true}, SelectorCase{"h3:not(.note)", false},
+        // What the layout's CSS reader reads its own way is kept: escapes, namespaces, numbers.
+        SelectorCase{".a\\&b", true}, SelectorCase{".x\\:y", true}, SelectorCase{"svg|rect", true},
+        SelectorCase{".5a", true}, SelectorCase{"", true},
+        // The elements and ids the layout itself adds.
+        SelectorCase{"bwtok", true}, SelectorCase{"#bwtok12", true}));
+
+TEST(UnusedStyleRules, AnUnknownCharacterReferenceLeavesItsKindUnjudged)
+{
+    const unusedstylerules::BookNames names = NamesOf("<p class=\"caf&eacute;\" id=\"a&nbsp;b\">x</p>");
+    EXPECT_TRUE(unusedstylerules::MightMatch(".anything", names));
+    EXPECT_TRUE(unusedstylerules::MightMatch("#anything", names));
+    EXPECT_FALSE(unusedstylerules::MightMatch("h5", names));
+}
+
+class UnusedRulesSheetCase : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(UnusedRulesSheetCase, LeavesOutOnlyWholeRulesThatStyleNothing)
+{
+    EXPECT_EQ(unusedstylerules::LeaveOutUnusedRules(GetParam().in, NamesOf(NamedMarkup)), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnusedStyleRules, UnusedRulesSheetCase,
+    ::testing::Values(
+        PassCase{"comma lists: kept when any selector might match", "h3, .note { color: red }\n.x, h4 > p { color: blue }\n",
+                 "h3, .note { color: red }\n"},
+        PassCase{"comments, order and kept text as they were",
+                 "/* a */ .gone { color: red }\n/* b */\np   {  color : red  }\n.gone2{}div{margin:0}",
+                 "/* a */ /* b */\np   {  color : red  }\ndiv{margin:0}"},
+        PassCase{"at-rules kept whole", "@charset \"utf-8\";\n@font-face { font-family: F; src: url(f.ttf) }\n"
+                 "@media print { .gone { color: red } }\n@page { margin: 0 }\n.gone { x: y }\n",
+                 "@charset \"utf-8\";\n@font-face { font-family: F; src: url(f.ttf) }\n"
+                 "@media print { .gone { color: red } }\n@page { margin: 0 }\n"},
+        PassCase{"braces in strings and urls", ".gone[title=\"}\"] { content: \"{\" }\n.gone { background: url(a}b.png) }\np {}",
+                 "p {}"},
+        PassCase{"from nested braces on, kept as it is", ".gone { a: { } }\n.gone {}", ".gone { a: { } }\n.gone {}"},
+        PassCase{"from a stray character on, kept as it is", ".gone {}\n; .gone {}\n.gone {}", "; .gone {}\n.gone {}"},
+        PassCase{"a comment between selectors", ".gone/**/.gone {}\n.gone {}", ".gone/**/.gone {}\n"},
+        PassCase{"a comment that does not end", ".gone {}\n/* .gone {}", "/* .gone {}"},
+        PassCase{"nothing to leave out", "p { color: red }", "p { color: red }"}));
 
 // ---- Stray end tags ---------------------------------------------------------------------------
 
