@@ -11,6 +11,7 @@
 #include "NestingLimit.h"
 #include "PictureReduce.h"
 #include "StyleFeatures.h"
+#include "TableMarkup.h"
 #include "TextTransform.h"
 #include "UnusedStyleRules.h"
 #include "WhiteSpace.h"
@@ -584,6 +585,31 @@ TEST(DeepNesting, StrayEndTagsChangeNothing)
 {
     const std::string markup = "<p>" + Repeat("<b>", 10) + "x" + Repeat("</i>", 1000) + Repeat("</b>", 10) + "</p>";
     EXPECT_EQ(nestinglimit::Flatten(markup), markup);
+}
+
+// ---- Cells and rows outside any table ---------------------------------------------------------
+
+class StrayCellCase : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(StrayCellCase, GetTheEndTagTheNextCellImplies)
+{
+    EXPECT_EQ(nestinglimit::Flatten(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeepNesting, StrayCellCase,
+    ::testing::Values(
+        PassCase{"cells", "<td>a<th>b<td>c", "<td>a</td><th>b</th><td>c"},
+        PassCase{"rows", "<tr><td>a<td>b<tr><td>c", "<tr><td>a</td><td>b</td></tr><tr><td>c"},
+        PassCase{"already ended", "<td>a</td><td>b</td>", "<td>a</td><td>b</td>"},
+        PassCase{"inside a table, left to the parser", "<table><tr><td>a<td>b</table>", "<table><tr><td>a<td>b</table>"},
+        PassCase{"not the innermost element", "<td><span>a<td>b", "<td><span>a<td>b"}));
+
+TEST(DeepNesting, ThousandsOfStrayCellsBecomeBlocksSideBySide)
+{
+    // The table pass makes each a block; without the end tags they nested 10,000 deep.
+    const std::string cells = nestinglimit::Flatten(Repeat("<td>x", 10000));
+    EXPECT_EQ(tablemarkup::Rewrite(cells), Repeat("<div>x</div>", 9999) + "<div>x");
 }
 
 // ---- Pictures that cost more than they show ---------------------------------------------------

@@ -41,6 +41,11 @@ namespace {
 
 const char* const NoIndent = "margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0";
 
+bool IsCellOrRow(const std::string& name)
+{
+    return name == "td" || name == "th" || name == "tr";
+}
+
 bool Indents(const std::string& name)
 {
     return IsOneOf(name, {"ul", "ol", "dl", "dd", "blockquote", "menu", "dir", "figure"});
@@ -74,6 +79,12 @@ std::string Flatten(const std::string& markup)
             continue;
         if (!tag.closing) {
             while (!open.empty() && ImpliesEnd(tag.name, open.back().name)) {
+                const auto tables = openNames.find("table");
+                if (open.back().kept && IsCellOrRow(open.back().name) && (tables == openNames.end() || tables->second == 0)) {
+                    out.append(markup, copied, tag.begin - copied);
+                    out += "</" + open.back().name + ">";
+                    copied = tag.begin;
+                }
                 depth -= open.back().kept ? 1 : 0;
                 indents -= open.back().indents ? 1 : 0;
                 --openNames[open.back().name];
