@@ -601,6 +601,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PassCase{"cells", "<td>a<th>b<td>c", "<td>a</td><th>b</th><td>c"},
         PassCase{"rows", "<tr><td>a<td>b<tr><td>c", "<tr><td>a</td><td>b</td></tr><tr><td>c"},
+        PassCase{"ended by the end tag around it", "<p>a<td>b<span>c</p><div><tr>d</div>",
+                 "<p>a<td>b<span>c</td></p><div><tr>d</tr></div>"},
         PassCase{"already ended", "<td>a</td><td>b</td>", "<td>a</td><td>b</td>"},
         PassCase{"inside a table, left to the parser", "<table><tr><td>a<td>b</table>", "<table><tr><td>a<td>b</table>"},
         PassCase{"not the innermost element", "<td><span>a<td>b", "<td><span>a<td>b"}));
@@ -610,6 +612,10 @@ TEST(DeepNesting, ThousandsOfStrayCellsBecomeBlocksSideBySide)
     // The table pass makes each a block; without the end tags they nested 10,000 deep.
     const std::string cells = nestinglimit::Flatten(Repeat("<td>x", 10000));
     EXPECT_EQ(tablemarkup::Rewrite(cells), Repeat("<div>x</div>", 9999) + "<div>x");
+    // Inside a paragraph, where the parser ends the paragraph at the block and not the block at
+    // the paragraph's end tag.
+    const std::string inParagraphs = nestinglimit::Flatten(Repeat("<p>a<td>b</p>", 10000));
+    EXPECT_EQ(tablemarkup::Rewrite(inParagraphs), Repeat("<p>a<div>b</div></p>", 10000));
 }
 
 // ---- Pictures that cost more than they show ---------------------------------------------------

@@ -25,8 +25,9 @@ bool ImpliesEnd(const std::string& name, const std::string& open);
 // deeper than that lose their side margins and padding (see IndentDepth).
 //
 // A cell or row outside any table, which the table pass makes a block of its own (a <div>), gets
-// the end tag that the next cell or row implies written out where the HTML parser would end it:
-// a <div> does not end the one before, and 8,000 stray cells became 8,000 nested blocks.
+// its end tag written out where the next cell or row, or the end tag of an element around it,
+// ends it: a <div> ends neither the one before nor a <p> around it, and 8,000 stray cells became
+// 8,000 nested blocks.
 std::string Flatten(const std::string& markup);
 
 } // namespace nestinglimit

@@ -3,6 +3,7 @@
 #include "LineBreaks.h"
 #include "MarkupTags.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -118,7 +119,7 @@ size_t NameEnd(const std::string& text, size_t at, bool& known)
     size_t end = at;
     while (end < text.size() && IsNameChar(text[end]))
         ++end;
-    known = end > at && IsNameStart(text[at]) && text.find('\\', at) >= end;
+    known = end > at && IsNameStart(text[at]) && std::find(text.begin() + at, text.begin() + end, '\\') == text.begin() + end;
     return end;
 }
 
@@ -264,8 +265,10 @@ void AddNames(const std::string& markup, BookNames& names)
         names.elements.insert(tag.name);
         if (tag.closing)
             continue;
+        // The tag alone: a quote inside it that opens no value is looked for no further.
+        const std::string text = markup.substr(tag.begin, tag.end - tag.begin);
         markuptags::Attribute found;
-        if (markuptags::FindAttribute(markup, tag.begin, tag.end, "class", found)) {
+        if (markuptags::FindAttribute(text, 0, text.size(), "class", found)) {
             if (!WriteOutReferences(found.value, value)) {
                 names.classesKnown = false;
             } else {
@@ -277,7 +280,7 @@ void AddNames(const std::string& markup, BookNames& names)
                 }
             }
         }
-        if (markuptags::FindAttribute(markup, tag.begin, tag.end, "id", found)) {
+        if (markuptags::FindAttribute(text, 0, text.size(), "id", found)) {
             if (!WriteOutReferences(found.value, value))
                 names.idsKnown = false;
             else
