@@ -20,6 +20,7 @@
 
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -585,6 +586,44 @@ TEST(DeepNesting, StrayEndTagsChangeNothing)
 {
     const std::string markup = "<p>" + Repeat("<b>", 10) + "x" + Repeat("</i>", 1000) + Repeat("</b>", 10) + "</p>";
     EXPECT_EQ(nestinglimit::Flatten(markup), markup);
+}
+
+TEST(UnusedStyleRules, RandomSheetsKeepWhatMightMatchAndLeaveOutTheSameTwice)
+{
+    // Sheets of random pieces: rules, at-rules, comments, strings, braces and stray characters.
+    const std::vector<std::string> pieces = {
+        "p", ".a", ".b", "#i", "div", " ", ",", ">", "+", ":hover", "::before", "[title=\"}\"]", "{", "}", ";",
+        "{ color: red }", "{ background: url(x}y.png) }", "/* c */", "/*", "\"{\"", "'", "@media x {", "@page {",
+        "@import url(a.css);", "\\", "url(", "<!--", "-->", "\n", "*", "h9", ".z", "#j",
+        // Whole rules, more often than the pieces above.
+        "\n.b { color: red }\n", "\nh9 p { x: y }\n", "\n#j, .z::before { }\n", "\np.a { }\n", "\n.a .b {}\n"};
+    const unusedstylerules::BookNames some = NamesOf("<p class=\"a\">x</p>");
+    int shortened = 0;
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        std::mt19937 random(seed);
+        std::string css;
+        for (int i = std::uniform_int_distribution<int>(1, 40)(random); i > 0; --i)
+            css += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+        // A book that uses every name the sheet holds: nothing can be left out.
+        unusedstylerules::BookNames all;
+        for (size_t at = 0; at < css.size();) {
+            const size_t end = std::min(css.size(), css.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-", at));
+            if (end > at) {
+                const std::string name = css.substr(at, end - at);
+                all.elements.insert(name);
+                all.classes.insert(name);
+                all.ids.insert(name);
+            }
+            at = end + 1;
+        }
+        EXPECT_EQ(unusedstylerules::LeaveOutUnusedRules(css, all), css) << "seed " << seed << ": " << css;
+        const std::string once = unusedstylerules::LeaveOutUnusedRules(css, some);
+        EXPECT_LE(once.size(), css.size());
+        shortened += once.size() < css.size();
+        EXPECT_EQ(unusedstylerules::LeaveOutUnusedRules(once, some), once) << "seed " << seed << ": " << css;
+    }
+    EXPECT_GT(shortened, 200) << "the sheets had rules to leave out";
 }
 
 // ---- Cells and rows outside any table ---------------------------------------------------------
