@@ -11,6 +11,8 @@
 # (user + system: steadier than the wall clock on a shared machine), its peak resident memory,
 # and the ratio of the processor times at the two sizes (linear: about 2). Goal: every one
 # under 10 s and 1 GB, and a ratio of at most 2.2. TIMEOUT (default 120 s) bounds each run.
+# SCALE (default 1) multiplies both sizes of every case: cases under a second are noisy, and a
+# ratio is better judged at a larger size (SCALE=8 bench/convert/hostile.sh build strayitems).
 # The raw chapters of the fuzz target (harness-*.bin, crash-*) go through markup_chain, the
 # driver of the fuzz target, rather than a book. Needs python3 and GNU time (/usr/bin/time).
 set -eu
@@ -20,6 +22,7 @@ build=${1:-$top/build}
 pattern=${2:-.}
 repeat=${REPEAT:-3}
 limit=${TIMEOUT:-120}
+scale=${SCALE:-1}
 repro=$top/tests/tools/repro
 # A folder without build.ninja is taken as it is (a copy of an earlier build's tools/, to compare).
 [ ! -f "$build/build.ninja" ] || cmake --build "$build" --target ebook-convert mobiwrite markup_chain >/dev/null
@@ -73,6 +76,7 @@ book() {
 # measure NAME KIND N1 N2: one row.
 measure() {
     echo "$1" | grep -Eq -- "$pattern" || return 0
+    set -- "$1" "$2" $(($3 * scale)) $(($4 * scale))
     a=$(run "$(book "$1" "$2" "$3")")
     b=$(run "$(book "$1" "$2" "$4")")
     rm -rf "$work/$1"-*

@@ -12,13 +12,16 @@
 #include "NestingLimit.h"
 #include "PictureReduce.h"
 #include "StyleFeatures.h"
+#include "TableMarkup.h"
 #include "TextTransform.h"
+#include "UnusedStyleRules.h"
 #include "WhiteSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,9 +153,9 @@ TEST(MarkupPasses, PrepareBookRunsEveryPassOverEveryChapterAndSheet)
     book.chapters = {{"part00000.html", "application/xhtml+xml",
                       "<html><head><title>T</title><meta charset=\"cp1252\"/></head><body><p>a</p><mbp:pagebreak/>"
                       "<idx:entry><h4>H</h4>text</idx:entry></body></html>"}};
-    book.others = {{"flow00001.css", "text/css", "p { white-space: nowrap }"}};
+    book.others = {{"flow00001.css", "text/css", "p { white-space: nowrap }\n.gone { white-space: nowrap }"}};
     EXPECT_TRUE(markuppasses::PrepareBook(book).empty());
-    EXPECT_EQ(book.others[0].data, "p { white-space: normal }");
+    EXPECT_EQ(book.others[0].data, "p { white-space: normal }\n") << "rewritten, and the rule that styles nothing left out";
     const std::string& chapter = book.chapters[0].data;
     EXPECT_EQ(chapter.find("<title>"), std::string::npos);
     EXPECT_NE(chapter.find("charset=\"utf-8\""), std::string::npos);
@@ -531,12 +534,171 @@ TEST(LongTokens, AreMarkedWithTheirIndexAndBrokenOnlyWhereAsked)
     EXPECT_EQ(linebreaks::BreakTokens(markup, tokens, {}), markup);
 }
 
+// ---- Style rules that can style nothing in the book --------------------------------------------
+
+unusedstylerules::BookNames NamesOf(const std::string& markup)
+{
+    unusedstylerules::BookNames names;
+    unusedstylerules::AddNames(markup, names);
+    return names;
+}
+
+const std::string NamedMarkup =
+    "<html><head></head><body><DIV class=\"note  Wide\" id=\"top\"><p class=\"caf&#xE9; a&amp;b\">x</p></div>"
+    "<table><td class=\"cell\">c</td></table><span class=\"one\ttwo\"></span></body></html>";
+
+struct SelectorCase {
+    const char* selector;
+    bool mightMatch;
+};
+
+void PrintTo(const SelectorCase& c, std::ostream* os) { *os << c.selector; }
+
+class SelectorJudgement : public ::testing::TestWithParam<SelectorCase> {};
+
+TEST_P(SelectorJudgement, MightMatchUnlessItNamesWhatTheBookLacks)
+{
+    EXPECT_EQ(unusedstylerules::MightMatch(GetParam().selector, NamesOf(NamedMarkup)), GetParam().mightMatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnusedStyleRules, SelectorJudgement,
+    ::testing::Values(
+        // Element names, in any case; those the parser and the layout add are always there.
+        SelectorCase{"p", true}, SelectorCase{"P", true}, SelectorCase{"div", true}, SelectorCase{"h2", false},
+        SelectorCase{"*", true}, SelectorCase{"tbody td", true}, SelectorCase{"html body", true},
+        // Classes and ids in their own case, as the layout compares them; every word of a class.
+        SelectorCase{".note", true}, SelectorCase{".Wide", true}, SelectorCase{".wide", false},
+        SelectorCase{".Note", false}, SelectorCase{".two", true}, SelectorCase{".missing", false},
+        SelectorCase{"#top", true}, SelectorCase{"#Top", false}, SelectorCase{"#bottom", false},
+        SelectorCase{".caf\xC3\xA9", true}, // a class written with a character reference
+        // Compound selectors need every part: name, classes, id.
+        SelectorCase{"div.note", true}, SelectorCase{"div.note.Wide#top", true}, SelectorCase{"h2.note", false},
+        SelectorCase{"div.missing", false}, SelectorCase{"p#top", true},
+        // Descendant, child, adjacent and sibling combinators: every compound must be there.
+        SelectorCase{"div p", true}, SelectorCase{"div > p", true}, SelectorCase{"div>p.cell", true},
+        SelectorCase{"ul li", false}, SelectorCase{"div > h3", false}, SelectorCase{"p + .missing", false},
+        SelectorCase{"p ~ ol", false},
+        // Attributes and pseudo-classes are not judged; the rest of their compound is.
+        SelectorCase{"p[title]", true}, SelectorCase{"[class~=\"zzz\"]", true}, SelectorCase{"h3[lang=en]", false},
+        SelectorCase{"p:first-child", true}, SelectorCase{"a:hover", false}, SelectorCase{".missing::before", false},
+        SelectorCase{"p::before", true}, SelectorCase{":not(.missing)", true}, SelectorCase{"h3:not(.note)", false},
+        // What the layout's CSS reader reads its own way is kept: escapes, namespaces, numbers.
+        SelectorCase{".a\\&b", true}, SelectorCase{".x\\:y", true}, SelectorCase{"svg|rect", true},
+        SelectorCase{".5a", true}, SelectorCase{"", true},
+        // The elements and ids the layout itself adds.
+        SelectorCase{"bwtok", true}, SelectorCase{"#bwtok12", true}));
+
+TEST(UnusedStyleRules, AnUnknownCharacterReferenceLeavesItsKindUnjudged)
+{
+    const unusedstylerules::BookNames names = NamesOf("<p class=\"caf&eacute;\" id=\"a&nbsp;b\">x</p>");
+    EXPECT_TRUE(unusedstylerules::MightMatch(".anything", names));
+    EXPECT_TRUE(unusedstylerules::MightMatch("#anything", names));
+    EXPECT_FALSE(unusedstylerules::MightMatch("h5", names));
+}
+
+class UnusedRulesSheetCase : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(UnusedRulesSheetCase, LeavesOutOnlyWholeRulesThatStyleNothing)
+{
+    EXPECT_EQ(unusedstylerules::LeaveOutUnusedRules(GetParam().in, NamesOf(NamedMarkup)), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnusedStyleRules, UnusedRulesSheetCase,
+    ::testing::Values(
+        PassCase{"comma lists: kept when any selector might match", "h3, .note { color: red }\n.x, h4 > p { color: blue }\n",
+                 "h3, .note { color: red }\n"},
+        PassCase{"comments, order and kept text as they were",
+                 "/* a */ .gone { color: red }\n/* b */\np   {  color : red  }\n.gone2{}div{margin:0}",
+                 "/* a */ /* b */\np   {  color : red  }\ndiv{margin:0}"},
+        PassCase{"at-rules kept whole", "@charset \"utf-8\";\n@font-face { font-family: F; src: url(f.ttf) }\n"
+                 "@media print { .gone { color: red } }\n@page { margin: 0 }\n.gone { x: y }\n",
+                 "@charset \"utf-8\";\n@font-face { font-family: F; src: url(f.ttf) }\n"
+                 "@media print { .gone { color: red } }\n@page { margin: 0 }\n"},
+        PassCase{"braces in strings and urls", ".gone[title=\"}\"] { content: \"{\" }\n.gone { background: url(a}b.png) }\np {}",
+                 "p {}"},
+        PassCase{"from nested braces on, kept as it is", ".gone { a: { } }\n.gone {}", ".gone { a: { } }\n.gone {}"},
+        PassCase{"from a stray character on, kept as it is", ".gone {}\n; .gone {}\n.gone {}", "; .gone {}\n.gone {}"},
+        PassCase{"a comment between selectors", ".gone/**/.gone {}\n.gone {}", ".gone/**/.gone {}\n"},
+        PassCase{"a comment that does not end", ".gone {}\n/* .gone {}", "/* .gone {}"},
+        PassCase{"nothing to leave out", "p { color: red }", "p { color: red }"}));
+
 // ---- Stray end tags ---------------------------------------------------------------------------
 
 TEST(DeepNesting, StrayEndTagsChangeNothing)
 {
     const std::string markup = "<p>" + Repeat("<b>", 10) + "x" + Repeat("</i>", 1000) + Repeat("</b>", 10) + "</p>";
     EXPECT_EQ(nestinglimit::Flatten(markup), markup);
+}
+
+TEST(UnusedStyleRules, RandomSheetsKeepWhatMightMatchAndLeaveOutTheSameTwice)
+{
+    // Sheets of random pieces: rules, at-rules, comments, strings, braces and stray characters.
+    const std::vector<std::string> pieces = {
+        "p", ".a", ".b", "#i", "div", " ", ",", ">", "+", ":hover", "::before", "[title=\"}\"]", "{", "}", ";",
+        "{ color: red }", "{ background: url(x}y.png) }", "/* c */", "/*", "\"{\"", "'", "@media x {", "@page {",
+        "@import url(a.css);", "\\", "url(", "<!--", "-->", "\n", "*", "h9", ".z", "#j",
+        // Whole rules, more often than the pieces above.
+        "\n.b { color: red }\n", "\nh9 p { x: y }\n", "\n#j, .z::before { }\n", "\np.a { }\n", "\n.a .b {}\n"};
+    const unusedstylerules::BookNames some = NamesOf("<p class=\"a\">x</p>");
+    int shortened = 0;
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        std::mt19937 random(seed);
+        std::string css;
+        for (int i = std::uniform_int_distribution<int>(1, 40)(random); i > 0; --i)
+            css += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+        // A book that uses every name the sheet holds: nothing can be left out.
+        unusedstylerules::BookNames all;
+        for (size_t at = 0; at < css.size();) {
+            const size_t end = std::min(css.size(), css.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-", at));
+            if (end > at) {
+                const std::string name = css.substr(at, end - at);
+                all.elements.insert(name);
+                all.classes.insert(name);
+                all.ids.insert(name);
+            }
+            at = end + 1;
+        }
+        EXPECT_EQ(unusedstylerules::LeaveOutUnusedRules(css, all), css) << "seed " << seed << ": " << css;
+        const std::string once = unusedstylerules::LeaveOutUnusedRules(css, some);
+        EXPECT_LE(once.size(), css.size());
+        shortened += once.size() < css.size();
+        EXPECT_EQ(unusedstylerules::LeaveOutUnusedRules(once, some), once) << "seed " << seed << ": " << css;
+    }
+    EXPECT_GT(shortened, 200) << "the sheets had rules to leave out";
+}
+
+// ---- Cells and rows outside any table ---------------------------------------------------------
+
+class StrayCellCase : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(StrayCellCase, GetTheEndTagTheNextCellImplies)
+{
+    EXPECT_EQ(nestinglimit::Flatten(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeepNesting, StrayCellCase,
+    ::testing::Values(
+        PassCase{"cells", "<td>a<th>b<td>c", "<td>a</td><th>b</th><td>c"},
+        PassCase{"rows", "<tr><td>a<td>b<tr><td>c", "<tr><td>a</td><td>b</td></tr><tr><td>c"},
+        PassCase{"ended by the end tag around it", "<p>a<td>b<span>c</p><div><tr>d</div>",
+                 "<p>a<td>b<span>c</td></p><div><tr>d</tr></div>"},
+        PassCase{"already ended", "<td>a</td><td>b</td>", "<td>a</td><td>b</td>"},
+        PassCase{"inside a table, left to the parser", "<table><tr><td>a<td>b</table>", "<table><tr><td>a<td>b</table>"},
+        PassCase{"not the innermost element", "<td><span>a<td>b", "<td><span>a<td>b"}));
+
+TEST(DeepNesting, ThousandsOfStrayCellsBecomeBlocksSideBySide)
+{
+    // The table pass makes each a block; without the end tags they nested 10,000 deep.
+    const std::string cells = nestinglimit::Flatten(Repeat("<td>x", 10000));
+    EXPECT_EQ(tablemarkup::Rewrite(cells), Repeat("<div>x</div>", 9999) + "<div>x");
+    // Inside a paragraph, where the parser ends the paragraph at the block and not the block at
+    // the paragraph's end tag.
+    const std::string inParagraphs = nestinglimit::Flatten(Repeat("<p>a<td>b</p>", 10000));
+    EXPECT_EQ(tablemarkup::Rewrite(inParagraphs), Repeat("<p>a<div>b</div></p>", 10000));
 }
 
 // ---- Pictures that cost more than they show ---------------------------------------------------

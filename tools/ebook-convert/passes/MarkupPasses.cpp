@@ -17,6 +17,7 @@
 #include "TableMarkup.h"
 #include "TextDirection.h"
 #include "TextTransform.h"
+#include "UnusedStyleRules.h"
 #include "WhiteSpace.h"
 #include "XhtmlAsHtml.h"
 
@@ -64,6 +65,11 @@ std::string KeepListNumbers(const std::string& markup, const BookContext& book)
 std::string ResolveImports(const std::string& css, const BookContext& book)
 {
     return cssimports::ResolveImports(css, book.files, book.fileName);
+}
+
+std::string LeaveOutUnusedRules(const std::string& css, const BookContext& book)
+{
+    return book.names ? unusedstylerules::LeaveOutUnusedRules(css, *book.names) : css;
 }
 
 } // namespace
@@ -114,6 +120,15 @@ const std::vector<Pass>& StyleSheetPasses()
     return passes;
 }
 
+const std::vector<Pass>& BookStyleSheetPasses()
+{
+    static const std::vector<Pass> passes = {
+        // MuPDF matches every rule against every element of every piece it lays out.
+        {"UnusedStyleRules", LeaveOutUnusedRules},
+    };
+    return passes;
+}
+
 std::string RunChapterPasses(const std::string& chapter, const BookContext& book)
 {
     std::string text = chapter;
@@ -144,6 +159,16 @@ std::vector<std::string> PrepareBook(mobibook::Book& book)
     if (unkeptLists > 0)
         warnings.push_back("the numbers of " + std::to_string(unkeptLists)
                            + (unkeptLists == 1 ? " list" : " lists") + " could not be kept as the book sets them");
+    unusedstylerules::BookNames names;
+    for (const mobibook::BookFile& chapter : book.chapters)
+        unusedstylerules::AddNames(chapter.data, names);
+    for (mobibook::BookFile& file : book.others) {
+        if (file.mediaType != "text/css")
+            continue;
+        const BookContext context{book.others, book.language, file.name, nullptr, nullptr, &names};
+        for (const Pass& pass : BookStyleSheetPasses())
+            file.data = pass.run(file.data, context);
+    }
     return warnings;
 }
 

@@ -41,6 +41,11 @@ namespace {
 
 const char* const NoIndent = "margin-left:0;margin-right:0;padding-left:0;padding-right:0;text-indent:0";
 
+bool IsCellOrRow(const std::string& name)
+{
+    return name == "td" || name == "th" || name == "tr";
+}
+
 bool Indents(const std::string& name)
 {
     return IsOneOf(name, {"ul", "ol", "dl", "dd", "blockquote", "menu", "dir", "figure"});
@@ -68,12 +73,24 @@ std::string Flatten(const std::string& markup)
         out.append(markup, copied, tag.begin - copied);
         copied = tag.end;
     };
+    // A cell or row outside any table that the tag at `at` ends without its own end tag gets one
+    // there: the table pass makes it a <div>, which neither the next cell nor (as <td> inside a
+    // <p>) the end tag of its parent would end, and the blocks nested one in the next.
+    auto endStrayCell = [&](const Open& element, size_t at) {
+        const auto tables = openNames.find("table");
+        if (!element.kept || !IsCellOrRow(element.name) || (tables != openNames.end() && tables->second > 0))
+            return;
+        out.append(markup, copied, at - copied);
+        out += "</" + element.name + ">";
+        copied = at;
+    };
     markuptags::Tag tag;
     for (size_t pos = 0; markuptags::NextTag(markup, pos, tag); pos = tag.end) {
         if (tag.selfClosing)
             continue;
         if (!tag.closing) {
             while (!open.empty() && ImpliesEnd(tag.name, open.back().name)) {
+                endStrayCell(open.back(), tag.begin);
                 depth -= open.back().kept ? 1 : 0;
                 indents -= open.back().indents ? 1 : 0;
                 --openNames[open.back().name];
@@ -98,6 +115,8 @@ std::string Flatten(const std::string& markup)
         size_t match = open.size();
         while (open[match - 1].name != tag.name)
             --match;
+        for (size_t i = open.size(); i-- > match;)
+            endStrayCell(open[i], tag.begin);
         if (!open[match - 1].kept)
             dropTag(tag);
         for (size_t i = match - 1; i < open.size(); ++i) {

@@ -23,6 +23,11 @@ bool ImpliesEnd(const std::string& name, const std::string& open);
 // out and its content stays where it was, inside the deepest element kept. End tags that HTML
 // leaves out (</p>, </li>, </td>, ...) are taken as implied, as an HTML parser does. Elements
 // deeper than that lose their side margins and padding (see IndentDepth).
+//
+// A cell or row outside any table, which the table pass makes a block of its own (a <div>), gets
+// its end tag written out where the next cell or row, or the end tag of an element around it,
+// ends it: a <div> ends neither the one before nor a <p> around it, and 8,000 stray cells became
+// 8,000 nested blocks.
 std::string Flatten(const std::string& markup);
 
 } // namespace nestinglimit
