@@ -319,7 +319,7 @@ bool PlaceStory(fz_context* ctx, const std::string& markup, const char* style, f
     fz_var(story);
     fz_var(dev);
     fz_var(stalled);
-    fz_var(decorated);
+    fz_var(decorated); // read inside fz_try: the compiler warns they might be clobbered
     fz_var(headed);
     fz_try(ctx)
     {
@@ -466,7 +466,6 @@ std::map<std::string, float> TallPictures(fz_context* ctx, const std::vector<mob
     return tall;
 }
 
-// The markup with every picture taller than a page given the height that fits.
 // The places, in `markup`, just after the start tags of the headings that do not start with
 // text, as MuPDF's own HTML parser reads the markup. The tree is walked with a list of its own
 // rather than by recursion: the parser may nest deeper than the markup's tags show.
@@ -526,6 +525,7 @@ std::string WithEmptyHeadingsFilled(const std::string& markup)
     return out;
 }
 
+// The markup with every picture taller than a page given the height that fits.
 std::string WithTallPicturesFitted(const std::string& markup, const std::map<std::string, float>& tall)
 {
     if (tall.empty())

@@ -104,7 +104,6 @@ std::string Rewrite(const std::string& markup, int* unkept)
     std::vector<Open> open;
     std::map<std::string, int> opened; // how many of each name are open: a stray end tag is passed
                                        // over at once
-    int numbered = 0; // numbered lists open
     bool typed = false;
     int lost = 0; // lists not numbered as the book numbers them
     size_t budget = ChapterBudget(markup);
@@ -131,8 +130,7 @@ std::string Rewrite(const std::string& markup, int* unkept)
                 } else if (start != 1 || HasAttribute(markup, tag, "reversed")) {
                     list.kept = false;
                 }
-                ++numbered;
-            } else if (numbered > 0) {
+            } else if (opened["ol"] > 0) {
                 out.append(markup, copied, tag.begin - copied);
                 out += CountApart;
                 copied = tag.begin;
@@ -172,7 +170,6 @@ std::string Rewrite(const std::string& markup, int* unkept)
                 continue;
             const bool wrapped = open[match].wrapped;
             for (size_t i = match; i < open.size(); ++i) {
-                numbered -= open[i].name == "ol" ? 1 : 0;
                 --opened[open[i].name];
                 lost += open[i].kept ? 0 : 1;
             }

@@ -68,11 +68,7 @@ constexpr int MostColumnsSpanned = 64;
 // The columns (colspan) or rows (rowspan) the cell with start tag `tag` spans.
 int Span(const std::string& tag, const char* name, int most)
 {
-    size_t begin = 0, end = 0;
-    if (!markuptags::FindAttribute(tag, name, begin, end))
-        return 1;
-    const int span = atoi(tag.substr(begin, end - begin).c_str());
-    return std::clamp(span, 1, most);
+    return std::clamp(atoi(Attribute(tag, name, "1").c_str()), 1, most);
 }
 
 // Which columns of the rows of a table cells spanning rows from above take. MuPDF 1.21 reads no
