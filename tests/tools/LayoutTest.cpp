@@ -679,6 +679,36 @@ TEST(LongTokens, InEveryNarrowCellOfARowAreBrokenTogether)
     EXPECT_EQ(letters.count(QStringLiteral("Cell")), 27) << letters.toStdString();
 }
 
+// A word wider than its cell, on a line where the cell beside it has no text: it runs through the
+// border into empty space, overlapping nothing, and is broken all the same. The words of the
+// first column all end left of where the second column's begin, whichever line they are on.
+TEST(LongTokens, WiderThanTheirCellAreBrokenWhereTheCellBesideThemIsEmpty)
+{
+    const std::string cell = "Short words on the first line Autoincrementingandthensomeword integer";
+    TestFolder folder;
+    const QString book = folder.WriteFile(
+        QStringLiteral("beside.mobi"),
+        Mobi("<table border=\"1\"><tr><td>" + cell + "</td><td>Next</td></tr><tr><td>" + cell
+             + "</td><td>Below</td></tr></table>"));
+    const QString pdf = folder / QStringLiteral("beside.pdf");
+    const ToolResult r = RunTool(Converter, {book, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, QByteArray());
+    const QList<PdfWord> words = PdfWords(pdf);
+    double second = 1e9;
+    for (const PdfWord& w : words)
+        if (w.text == QStringLiteral("Next") || w.text == QStringLiteral("Below"))
+            second = std::min(second, w.xMin);
+    ASSERT_LT(second, 1e9);
+    for (const PdfWord& w : words) {
+        if (w.xMin < second) {
+            EXPECT_LT(w.xMax, second - 1) << w.text.toStdString();
+        }
+    }
+    const QString letters = LettersOnly(PdfText(pdf));
+    EXPECT_EQ(letters.count(LettersOnly(QString::fromStdString(cell))), 2) << letters.toStdString();
+}
+
 // A heading's last word with a link mark written against it in a smaller size, the mark starting
 // right at the side of the text area (nested blockquotes narrow the column as Mobipocket markup
 // does): no break is allowed between them, so the word the mark is glued to is broken, and the

@@ -1,6 +1,8 @@
 #include "PageSlices.h"
 
 #include <algorithm>
+#include <map>
+#include <queue>
 #include <cmath>
 
 namespace pageslices {
@@ -33,7 +35,8 @@ struct MeasureDevice {
     float left;
     float right;
     std::vector<Glyph>* glyphs;
-    int texts = 0; // text objects drawn so far
+    std::vector<fz_rect>* rules; // drawings narrow enough to be vertical rules
+    int texts = 0;               // text objects drawn so far
 };
 
 // How far past a side of the text area a glyph may reach (a rounding, an italic's overhang).
@@ -64,6 +67,47 @@ void FindOverlaps(std::vector<Glyph>& glyphs, Drawn& drawn)
             drawn.strays.push_back({g.x0 + 0.5f * std::min(overlap, g.x1 - g.x0), g.y, g.x0});
         if (g.x1 > reach->x1)
             reach = &g;
+    }
+}
+
+// The widest drawing that counts as a vertical rule (a table cell's border), and how far a glyph
+// may reach across one (a rounding, an italic's overhang) before it counts as drawn through it.
+constexpr float RuleWidth = 3.0f;
+constexpr float RuleSlack = 1.0f;
+
+// Adds the strays of glyphs drawn through a vertical rule: a word wider than its table cell,
+// drawn through the cell's border into the cell beside it, where that cell has no text on the
+// line to overlap. (Running on into a cell without borders is left as it is: the word reads
+// whole there.) A glyph is drawn through a rule when the rule lies inside it, or between it and
+// the start of its word (the glyphs of its text drawn one against the other). `glyphs` are
+// sorted by baseline; the rules that reach a baseline are kept by their left sides, so each
+// glyph and rule is looked at a bounded number of times.
+void FindRuleStrays(const std::vector<Glyph>& glyphs, std::vector<fz_rect> rules, Drawn& drawn)
+{
+    if (rules.empty())
+        return;
+    std::sort(rules.begin(), rules.end(), [](const fz_rect& a, const fz_rect& b) { return a.y0 < b.y0; });
+    std::multimap<float, fz_rect> active; // by the left side
+    using Entry = std::pair<float, std::multimap<float, fz_rect>::iterator>; // by the bottom
+    const auto later = [](const Entry& a, const Entry& b) { return a.first > b.first; };
+    std::priority_queue<Entry, std::vector<Entry>, decltype(later)> ending(later);
+    size_t next = 0;
+    float wordStart = 0; // where the glyphs drawn one against the other up to this one start
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        const Glyph* before = i > 0 ? &glyphs[i - 1] : nullptr;
+        const bool joined = before && before->y == g.y && before->text == g.text && g.x0 - before->x1 < RuleSlack
+                            && g.x0 >= before->x0;
+        wordStart = joined ? wordStart : g.x0;
+        for (; next < rules.size() && rules[next].y0 <= g.y; ++next)
+            ending.push({rules[next].y1, active.emplace(rules[next].x0, rules[next])});
+        while (!ending.empty() && ending.top().first < g.y) {
+            active.erase(ending.top().second);
+            ending.pop();
+        }
+        const auto rule = active.upper_bound(wordStart + RuleSlack);
+        if (rule != active.end() && rule->first < g.x1 - RuleSlack)
+            drawn.strays.push_back({0.5f * (g.x0 + g.x1), g.y, rule->first});
     }
 }
 
@@ -137,6 +181,8 @@ void MarkPath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_str
     Mark(dev, r);
     if (!fz_is_empty_rect(r) && r.y1 - r.y0 <= RuleHeight)
         MarkSpan(dev, r.y0, r.y1, false);
+    if (!fz_is_empty_rect(r) && r.x1 - r.x0 <= RuleWidth && r.y1 - r.y0 > 2 * (r.x1 - r.x0))
+        reinterpret_cast<MeasureDevice*>(dev)->rules->push_back(r);
 }
 
 void MarkImage(fz_device* dev, fz_image* image, fz_matrix ctm)
@@ -511,11 +557,13 @@ Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right, c
 {
     Drawn drawn;
     std::vector<Glyph> glyphs;
+    std::vector<fz_rect> rules;
     MeasureDevice* dev = fz_new_derived_device(ctx, MeasureDevice);
     dev->drawn = &drawn;
     dev->left = left;
     dev->right = right;
     dev->glyphs = &glyphs;
+    dev->rules = &rules;
     dev->super.fill_path = MeasureFillPath;
     dev->super.stroke_path = MeasureStrokePath;
     dev->super.fill_text = MeasureFillText;
@@ -537,6 +585,7 @@ Drawn Measure(fz_context* ctx, fz_display_list* list, float left, float right, c
         fz_rethrow(ctx);
     Merge(drawn.spans);
     FindOverlaps(glyphs, drawn);
+    FindRuleStrays(glyphs, std::move(rules), drawn);
     if (words)
         FindInk(glyphs, *words, drawn);
     return drawn;

@@ -28,8 +28,9 @@ struct Span {
 struct Stray {
     float x;     // a point inside the glyph, on its baseline
     float y;
-    float limit; // where the room of the glyph's line ends: the area's right side, or the start
-                 // of the glyph run into; WholeWidth when the glyph lies past the left side
+    float limit; // where the room of the glyph's line ends: the area's right side, the border it
+                 // is drawn through, or the start of the glyph run into; WholeWidth when the glyph
+                 // lies past the left side
 };
 constexpr float WholeWidth = -1e30f;
 
