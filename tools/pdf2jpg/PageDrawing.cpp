@@ -3,7 +3,6 @@
 #include "GreyPixels.h"
 
 #include <cstddef>
-#include <new>
 
 namespace pagedrawing {
 namespace {
@@ -88,18 +87,6 @@ bool Draw(fz_context* ctx, fz_display_list* list, float zoom, fz_irect box, fz_c
     return drawn;
 }
 
-// Makes `buffer` hold at least `size` bytes. False when there is not enough memory.
-bool Fit(std::vector<unsigned char>& buffer, size_t size)
-{
-    try {
-        if (buffer.size() < size)
-            buffer.resize(size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
 } // namespace
 
 fz_irect PixelBox(fz_rect bounds, float zoom)
@@ -153,25 +140,21 @@ bool DrawRecorded(fz_context* ctx, const RecordedPage& recorded, float zoom, fz_
 {
     pixels.width = box.x1 - box.x0;
     pixels.height = box.y1 - box.y0;
-    const size_t count = static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height);
-
-    bool drawn = false;
     pixels.colour = recorded.colour || recorded.showsType3;
-    if (!Fit(pixels.colour ? pixels.rgb : pixels.grey, pixels.colour ? 3 * count : count))
+    const size_t count = static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height);
+    pixels.samples = pixels.memory.Fit(pixels.colour ? 3 * count : count);
+    if (!pixels.samples) {
         error = "not enough memory";
-    else if (!pixels.colour)
-        drawn = Draw(ctx, recorded.list, zoom, box, fz_device_gray(ctx), pixels.grey.data(), error);
-    else
-        drawn = Draw(ctx, recorded.list, zoom, box, fz_device_rgb(ctx), pixels.rgb.data(), error);
-    if (drawn && pixels.colour && greypixels::IsGrey(pixels.rgb.data(), pixels.width, pixels.height)) {
-        if (!Fit(pixels.grey, count)) {
-            error = "not enough memory";
-            return false;
-        }
-        greypixels::KeepOneChannel(pixels.rgb.data(), count, pixels.grey.data());
+        return false;
+    }
+    if (!Draw(ctx, recorded.list, zoom, box, pixels.colour ? fz_device_rgb(ctx) : fz_device_gray(ctx), pixels.samples,
+              error))
+        return false;
+    if (pixels.colour && greypixels::IsGrey(pixels.samples, pixels.width, pixels.height)) {
+        greypixels::KeepOneChannel(pixels.samples, count, pixels.samples);
         pixels.colour = false;
     }
-    return drawn;
+    return true;
 }
 
 } // namespace pagedrawing

@@ -1,29 +1,22 @@
 // Drawing one page of a PDF into pixels: greyscale when the page has no colour, RGB otherwise.
 #pragma once
 
+#include "PixelMemory.h"
+
 #include <mupdf/fitz.h>
 
 #include <string>
-#include <vector>
 
 namespace pagedrawing {
 
-// The image of one page. The buffers stay with the worker from page to page, so a book's pages
-// reuse the same memory instead of allocating (and faulting in) a new image for each page.
+// The image of one page, in memory that stays with the worker from page to page, so that a
+// book's pages reuse the same memory instead of each faulting in a new image.
 struct PagePixels {
-    std::vector<unsigned char> grey; // one byte a pixel
-    std::vector<unsigned char> rgb;  // three bytes a pixel
+    pixelmemory::PixelMemory memory;
+    unsigned char* samples = nullptr; // in `memory`: RGB when `colour`, one byte a pixel otherwise
     int width = 0;
     int height = 0;
-    bool colour = false; // the image is in `rgb`; otherwise in `grey`
-
-    const unsigned char* Samples() const { return colour ? rgb.data() : grey.data(); }
-    // Gives the memory back after a page image far larger than a book page.
-    void Release()
-    {
-        std::vector<unsigned char>().swap(grey);
-        std::vector<unsigned char>().swap(rgb);
-    }
+    bool colour = false;
 };
 
 // The whole pixels of `bounds` (a page's box in points) drawn at `zoom` pixels per point.

@@ -255,13 +255,13 @@ void Work(Shared& shared, fz_context* ctx)
             fprintf(stderr, "pdf2jpg: page %d is too large for %d dpi; drawn at %s dpi (%d x %d pixels)\n", page + 1,
                     options.dpi, lower.c_str(), pixels.width, pixels.height);
         }
-        if (!encoder.Write(pixels.Samples(), pixels.width, pixels.height, pixels.colour, options.quality, scale.dpi,
+        if (!encoder.Write(pixels.samples, pixels.width, pixels.height, pixels.colour, options.quality, scale.dpi,
                            outputfiles::ImageName(options.prefix, shared.numberWidth, page), error)) {
             shared.Fail(error);
             break;
         }
         if (large)
-            pixels.Release();
+            pixels.memory.Release();
     }
 }
 
