@@ -31,6 +31,11 @@
 #include <unistd.h>
 #include <vector>
 
+// MuPDF's handler of PDF files, which its headers do not declare. The renderer registers it alone:
+// the handlers of every other format would link HTML, XPS and EPUB code, and HarfBuzz with the
+// libraries it loads, into a program that only ever opens PDFs and is started once a book.
+extern "C" fz_document_handler pdf_document_handler;
+
 namespace {
 
 // The largest page image drawn: 100 megapixels, 300 MB of RGB. A page that would be larger at
@@ -121,7 +126,7 @@ bool Open(const char* input, const fz_locks_context& locks, Reader& reader, int&
     fz_var(pages);
     fz_try(ctx)
     {
-        fz_register_document_handlers(ctx);
+        fz_register_document_handler(ctx, &pdf_document_handler);
         doc = fz_open_document(ctx, input);
         if (fz_needs_password(ctx, doc))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document is password-protected");
