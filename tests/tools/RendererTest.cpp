@@ -348,6 +348,26 @@ TEST(PageRenderer, AFailureRemovesTheImagesWrittenAndTheCount)
     EXPECT_TRUE(FilesIn(folder.Path(), QStringLiteral("book*")).isEmpty());
 }
 
+// The renderer reads PDFs only: a picture is refused whatever its name says, and a PDF is read
+// as one whatever its name says.
+TEST(PageRenderer, ReadsEveryFileAsAPdf)
+{
+    TestFolder folder;
+    for (const QString& name : {QStringLiteral("picture.png"), QStringLiteral("picture.pdf")}) {
+        const QString picture = folder.WriteFile(name, Picture(20, 20, "PNG"));
+        const ToolResult r = RunTool(Renderer, {picture, folder / QStringLiteral("picture")});
+        EXPECT_EQ(r.exitCode, 1) << name.toStdString();
+        EXPECT_TRUE(r.err.startsWith("pdf2jpg: cannot open ")) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(FilesIn(folder.Path(), QStringLiteral("picture-*")).isEmpty()) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder / QStringLiteral("picture.count"))) << name.toStdString();
+    }
+    const QString pdf = folder.WriteFile(QStringLiteral("book.png"), PdfOfPages({{72, BlackText}}));
+    const ToolResult r = RunTool(Renderer, {pdf, folder / QStringLiteral("book")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(JpegComponents(folder / QStringLiteral("book-0001.jpg")), 1);
+}
+
 // The grey test reads eight pixels at a time: every position of a single coloured byte, in
 // images of every width around the eight-pixel step, must be found, and grey images pass.
 TEST(GreyPixels, FindsTheOneColouredByteAnywhere)
