@@ -142,7 +142,9 @@ bool DrawRecorded(fz_context* ctx, const RecordedPage& recorded, float zoom, fz_
     pixels.height = box.y1 - box.y0;
     pixels.colour = recorded.colour || recorded.showsType3;
     const size_t count = static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height);
-    pixels.samples = pixels.memory.Fit(pixels.colour ? 3 * count : count);
+    // Room for the page in RGB even when it is drawn grey, so that the first colour page of a
+    // book moves no memory: only the part a page writes is ever faulted in.
+    pixels.samples = pixels.memory.Fit(3 * count);
     if (!pixels.samples) {
         error = "not enough memory";
         return false;
