@@ -94,7 +94,7 @@ fz_irect PixelBox(fz_rect bounds, float zoom)
     return fz_round_rect(fz_transform_rect(bounds, fz_scale(zoom, zoom)));
 }
 
-bool RecordPage(fz_context* ctx, fz_page* page, RecordedPage& recorded, std::string& error)
+bool RecordPage(fz_context* ctx, fz_page* page, fz_rect bounds, RecordedPage& recorded, std::string& error)
 {
     recorded = RecordedPage{};
     fz_display_list* list = nullptr;
@@ -108,7 +108,7 @@ bool RecordPage(fz_context* ctx, fz_page* page, RecordedPage& recorded, std::str
     fz_var(showsType3);
     fz_try(ctx)
     {
-        list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+        list = fz_new_display_list(ctx, bounds);
         recorder = fz_new_list_device(ctx, list);
         // No exhaustive test of pictures and shadings: one in a colour space counts as colour at
         // once, and its pixels are judged in the RGB image, so no picture is decoded twice.

@@ -32,10 +32,10 @@ struct RecordedPage {
     bool showsType3 = false;
 };
 
-// Reads `page` into a display list, with MuPDF's test device watching whether anything drawn has
-// a colour. The document must not be in use by another thread. False, with the reason, on
-// failure; the list is the caller's to drop.
-bool RecordPage(fz_context* ctx, fz_page* page, RecordedPage& recorded, std::string& error);
+// Reads `page`, whose bounds are `bounds`, into a display list, with MuPDF's test device
+// watching whether anything drawn has a colour. The document must not be in use by another
+// thread. False, with the reason, on failure; the list is the caller's to drop.
+bool RecordPage(fz_context* ctx, fz_page* page, fz_rect bounds, RecordedPage& recorded, std::string& error);
 
 // Draws a recorded page at `zoom` into `pixels`, `box` being its page's PixelBox. A page is grey
 // when every pixel of its RGB image would be a shade of grey: a page without colour is drawn

@@ -199,7 +199,7 @@ bool ReadPage(Shared& shared, fz_context* ctx, int page, fz_rect& bounds, pagedr
         error = fz_caught_message(ctx);
         return false;
     }
-    const bool read = pagedrawing::RecordPage(ctx, loaded, recorded, error);
+    const bool read = pagedrawing::RecordPage(ctx, loaded, bounds, recorded, error);
     fz_drop_page(ctx, loaded);
     if (read && WasRepaired(ctx, shared.doc)) {
         fz_drop_display_list(ctx, recorded.list);
