@@ -16,6 +16,7 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sys/stat.h>
 #include <vector>
@@ -257,6 +258,38 @@ TEST(PageRenderer, ManyWorkersWriteTheSameImagesAsOne)
     }
 }
 
+// A worker draws every page into the memory of the one before, grown for the largest page so
+// far and never cleared by us: whatever the order of small and large, grey and colour pages, each
+// image is byte for byte the one that page gives when it is the only page of a run.
+TEST(PageRenderer, APageComesOutAsItDoesAloneWhateverPagesCameBefore)
+{
+    TestFolder folder;
+    std::mt19937 random(20261214);
+    QList<PdfPage> pages;
+    for (int i = 0; i < 14; ++i) {
+        // From a few pixels to 1,400 x 1,400 (6 MB of RGB), ink anywhere on the page.
+        const int side = 2 + static_cast<int>(random() % 670);
+        const QByteArray at = QByteArray::number(random() % side) + " " + QByteArray::number(random() % side);
+        pages << PdfPage{side, ColourCases[random() % std::size(ColourCases)].content + " BT /F1 20 Tf " + at
+                                   + " Td (Ink) Tj ET 0.2 g " + at + " 30 30 re f"};
+    }
+    const QString all = folder.MakeFolder(QStringLiteral("all"));
+    const ToolResult r = RunTool(Renderer, {QStringLiteral("-j"), QStringLiteral("1"),
+                                            folder.WriteFile(QStringLiteral("all.pdf"), PdfOfPages(pages)),
+                                            all + QStringLiteral("/page")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString alone = folder.MakeFolder(QStringLiteral("alone%1").arg(i));
+        const QString pdf = folder.WriteFile(QStringLiteral("page%1.pdf").arg(i), PdfOfPages({pages[i]}));
+        const ToolResult one = RunTool(Renderer, {pdf, alone + QStringLiteral("/page")});
+        ASSERT_EQ(one.exitCode, 0) << one.err.constData();
+        const QByteArray image = ReadAll(alone + QStringLiteral("/page-0001.jpg"));
+        ASSERT_FALSE(image.isEmpty()) << i;
+        EXPECT_TRUE(ReadAll(all + QStringLiteral("/page-%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'))) == image)
+            << "page " << i + 1 << " (" << pages[i].side << " points) differs from the page alone";
+    }
+}
+
 TEST(PageRenderer, RecordsTheResolutionInEveryJpeg)
 {
     TestFolder folder;
@@ -315,6 +348,26 @@ TEST(PageRenderer, AFailureRemovesTheImagesWrittenAndTheCount)
     EXPECT_TRUE(FilesIn(folder.Path(), QStringLiteral("book*")).isEmpty());
 }
 
+// The renderer reads PDFs only: a picture is refused whatever its name says, and a PDF is read
+// as one whatever its name says.
+TEST(PageRenderer, ReadsEveryFileAsAPdf)
+{
+    TestFolder folder;
+    for (const QString& name : {QStringLiteral("picture.png"), QStringLiteral("picture.pdf")}) {
+        const QString picture = folder.WriteFile(name, Picture(20, 20, "PNG"));
+        const ToolResult r = RunTool(Renderer, {picture, folder / QStringLiteral("picture")});
+        EXPECT_EQ(r.exitCode, 1) << name.toStdString();
+        EXPECT_TRUE(r.err.startsWith("pdf2jpg: cannot open ")) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(FilesIn(folder.Path(), QStringLiteral("picture-*")).isEmpty()) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder / QStringLiteral("picture.count"))) << name.toStdString();
+    }
+    const QString pdf = folder.WriteFile(QStringLiteral("book.png"), PdfOfPages({{72, BlackText}}));
+    const ToolResult r = RunTool(Renderer, {pdf, folder / QStringLiteral("book")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(JpegComponents(folder / QStringLiteral("book-0001.jpg")), 1);
+}
+
 // The grey test reads eight pixels at a time: every position of a single coloured byte, in
 // images of every width around the eight-pixel step, must be found, and grey images pass.
 TEST(GreyPixels, FindsTheOneColouredByteAnywhere)
@@ -330,6 +383,20 @@ TEST(GreyPixels, FindsTheOneColouredByteAnywhere)
         const size_t at = random() % rgb.size();
         rgb[at] ^= static_cast<unsigned char>(1 + random() % 255);
         ASSERT_FALSE(greypixels::IsGrey(rgb.data(), width, height)) << width << " x " << height << ", byte " << at;
+    }
+}
+
+// A grey page found in RGB memory is made one byte a pixel in that same memory.
+TEST(GreyPixels, KeepsOneChannelInPlace)
+{
+    std::mt19937 random(20261215);
+    for (size_t pixels : {size_t{1}, size_t{2}, size_t{3}, size_t{17}, size_t{1000}}) {
+        std::vector<unsigned char> rgb(3 * pixels);
+        std::vector<unsigned char> expected(pixels);
+        for (size_t i = 0; i < pixels; ++i)
+            expected[i] = rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<unsigned char>(random());
+        greypixels::KeepOneChannel(rgb.data(), pixels, rgb.data());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rgb.begin())) << pixels << " pixels";
     }
 }
 

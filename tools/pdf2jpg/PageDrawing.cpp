@@ -3,7 +3,6 @@
 #include "GreyPixels.h"
 
 #include <cstddef>
-#include <new>
 
 namespace pagedrawing {
 namespace {
@@ -88,18 +87,6 @@ bool Draw(fz_context* ctx, fz_display_list* list, float zoom, fz_irect box, fz_c
     return drawn;
 }
 
-// Makes `buffer` hold at least `size` bytes. False when there is not enough memory.
-bool Fit(std::vector<unsigned char>& buffer, size_t size)
-{
-    try {
-        if (buffer.size() < size)
-            buffer.resize(size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
 } // namespace
 
 fz_irect PixelBox(fz_rect bounds, float zoom)
@@ -107,7 +94,7 @@ fz_irect PixelBox(fz_rect bounds, float zoom)
     return fz_round_rect(fz_transform_rect(bounds, fz_scale(zoom, zoom)));
 }
 
-bool RecordPage(fz_context* ctx, fz_page* page, RecordedPage& recorded, std::string& error)
+bool RecordPage(fz_context* ctx, fz_page* page, fz_rect bounds, RecordedPage& recorded, std::string& error)
 {
     recorded = RecordedPage{};
     fz_display_list* list = nullptr;
@@ -121,7 +108,7 @@ bool RecordPage(fz_context* ctx, fz_page* page, RecordedPage& recorded, std::str
     fz_var(showsType3);
     fz_try(ctx)
     {
-        list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+        list = fz_new_display_list(ctx, bounds);
         recorder = fz_new_list_device(ctx, list);
         // No exhaustive test of pictures and shadings: one in a colour space counts as colour at
         // once, and its pixels are judged in the RGB image, so no picture is decoded twice.
@@ -153,25 +140,23 @@ bool DrawRecorded(fz_context* ctx, const RecordedPage& recorded, float zoom, fz_
 {
     pixels.width = box.x1 - box.x0;
     pixels.height = box.y1 - box.y0;
-    const size_t count = static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height);
-
-    bool drawn = false;
     pixels.colour = recorded.colour || recorded.showsType3;
-    if (!Fit(pixels.colour ? pixels.rgb : pixels.grey, pixels.colour ? 3 * count : count))
+    const size_t count = static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height);
+    // Room for the page in RGB even when it is drawn grey, so that the first colour page of a
+    // book moves no memory: only the part a page writes is ever faulted in.
+    pixels.samples = pixels.memory.Fit(3 * count);
+    if (!pixels.samples) {
         error = "not enough memory";
-    else if (!pixels.colour)
-        drawn = Draw(ctx, recorded.list, zoom, box, fz_device_gray(ctx), pixels.grey.data(), error);
-    else
-        drawn = Draw(ctx, recorded.list, zoom, box, fz_device_rgb(ctx), pixels.rgb.data(), error);
-    if (drawn && pixels.colour && greypixels::IsGrey(pixels.rgb.data(), pixels.width, pixels.height)) {
-        if (!Fit(pixels.grey, count)) {
-            error = "not enough memory";
-            return false;
-        }
-        greypixels::KeepOneChannel(pixels.rgb.data(), count, pixels.grey.data());
+        return false;
+    }
+    if (!Draw(ctx, recorded.list, zoom, box, pixels.colour ? fz_device_rgb(ctx) : fz_device_gray(ctx), pixels.samples,
+              error))
+        return false;
+    if (pixels.colour && greypixels::IsGrey(pixels.samples, pixels.width, pixels.height)) {
+        greypixels::KeepOneChannel(pixels.samples, count, pixels.samples);
         pixels.colour = false;
     }
-    return drawn;
+    return true;
 }
 
 } // namespace pagedrawing

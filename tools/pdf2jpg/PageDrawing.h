@@ -1,29 +1,22 @@
 // Drawing one page of a PDF into pixels: greyscale when the page has no colour, RGB otherwise.
 #pragma once
 
+#include "PixelMemory.h"
+
 #include <mupdf/fitz.h>
 
 #include <string>
-#include <vector>
 
 namespace pagedrawing {
 
-// The image of one page. The buffers stay with the worker from page to page, so a book's pages
-// reuse the same memory instead of allocating (and faulting in) a new image for each page.
+// The image of one page, in memory that stays with the worker from page to page, so that a
+// book's pages reuse the same memory instead of each faulting in a new image.
 struct PagePixels {
-    std::vector<unsigned char> grey; // one byte a pixel
-    std::vector<unsigned char> rgb;  // three bytes a pixel
+    pixelmemory::PixelMemory memory;
+    unsigned char* samples = nullptr; // in `memory`: RGB when `colour`, one byte a pixel otherwise
     int width = 0;
     int height = 0;
-    bool colour = false; // the image is in `rgb`; otherwise in `grey`
-
-    const unsigned char* Samples() const { return colour ? rgb.data() : grey.data(); }
-    // Gives the memory back after a page image far larger than a book page.
-    void Release()
-    {
-        std::vector<unsigned char>().swap(grey);
-        std::vector<unsigned char>().swap(rgb);
-    }
+    bool colour = false;
 };
 
 // The whole pixels of `bounds` (a page's box in points) drawn at `zoom` pixels per point.
@@ -39,10 +32,10 @@ struct RecordedPage {
     bool showsType3 = false;
 };
 
-// Reads `page` into a display list, with MuPDF's test device watching whether anything drawn has
-// a colour. The document must not be in use by another thread. False, with the reason, on
-// failure; the list is the caller's to drop.
-bool RecordPage(fz_context* ctx, fz_page* page, RecordedPage& recorded, std::string& error);
+// Reads `page`, whose bounds are `bounds`, into a display list, with MuPDF's test device
+// watching whether anything drawn has a colour. The document must not be in use by another
+// thread. False, with the reason, on failure; the list is the caller's to drop.
+bool RecordPage(fz_context* ctx, fz_page* page, fz_rect bounds, RecordedPage& recorded, std::string& error);
 
 // Draws a recorded page at `zoom` into `pixels`, `box` being its page's PixelBox. A page is grey
 // when every pixel of its RGB image would be a shade of grey: a page without colour is drawn

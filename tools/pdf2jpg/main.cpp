@@ -7,7 +7,8 @@
 // a glyph is drawn once for the whole book rather than once a worker. A worker reads its next
 // page into a display list while it holds the document (MuPDF documents serve one thread at a
 // time), then draws and encodes it on its own, so every processor draws and encodes until the
-// last page. A page without colour is drawn and encoded as greyscale. Every JPEG records the
+// last page; it draws every page into the same memory and encodes into the same buffer
+// (PixelMemory.h, JpegFile.h). INPUT.pdf is read as a PDF whatever its name. A page without colour is drawn and encoded as greyscale. Every JPEG records the
 // resolution it was drawn at. On any failure the images and the count are removed, one line on
 // standard error says why and the exit status is 1. A page whose image would pass 100
 // megapixels is drawn at a lower resolution, and standard error says so.
@@ -30,6 +31,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// MuPDF's handler of PDF files, which its headers do not declare. The renderer registers it alone:
+// the handlers of every other format would link HTML, XPS and EPUB code, and HarfBuzz with the
+// libraries it loads, into a program that only ever opens PDFs and is started once a book.
+extern "C" fz_document_handler pdf_document_handler;
 
 namespace {
 
@@ -121,7 +127,7 @@ bool Open(const char* input, const fz_locks_context& locks, Reader& reader, int&
     fz_var(pages);
     fz_try(ctx)
     {
-        fz_register_document_handlers(ctx);
+        fz_register_document_handler(ctx, &pdf_document_handler);
         doc = fz_open_document(ctx, input);
         if (fz_needs_password(ctx, doc))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document is password-protected");
@@ -193,7 +199,7 @@ bool ReadPage(Shared& shared, fz_context* ctx, int page, fz_rect& bounds, pagedr
         error = fz_caught_message(ctx);
         return false;
     }
-    const bool read = pagedrawing::RecordPage(ctx, loaded, recorded, error);
+    const bool read = pagedrawing::RecordPage(ctx, loaded, bounds, recorded, error);
     fz_drop_page(ctx, loaded);
     if (read && WasRepaired(ctx, shared.doc)) {
         fz_drop_display_list(ctx, recorded.list);
@@ -255,13 +261,13 @@ void Work(Shared& shared, fz_context* ctx)
             fprintf(stderr, "pdf2jpg: page %d is too large for %d dpi; drawn at %s dpi (%d x %d pixels)\n", page + 1,
                     options.dpi, lower.c_str(), pixels.width, pixels.height);
         }
-        if (!encoder.Write(pixels.Samples(), pixels.width, pixels.height, pixels.colour, options.quality, scale.dpi,
+        if (!encoder.Write(pixels.samples, pixels.width, pixels.height, pixels.colour, options.quality, scale.dpi,
                            outputfiles::ImageName(options.prefix, shared.numberWidth, page), error)) {
             shared.Fail(error);
             break;
         }
         if (large)
-            pixels.Release();
+            pixels.memory.Release();
     }
 }
 
