@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -105,9 +104,31 @@ QStringList ReadingOrder(const QList<PdfWord>& words)
 
 QString TokenFault(const QStringList& tokens, const QStringList& read)
 {
+    // A token wider than its box is broken into pieces on lines of their own. A word that is no
+    // token is read as the next piece of the word before it when together they begin the token
+    // that comes next after the last token read before them: the pieces of "слово2264" read
+    // "слово2", "26" and "4", and the first of them is a token itself.
+    QHash<QString, int> position;
+    for (int i = 0; i < tokens.size(); ++i)
+        position.insert(tokens[i], i);
+    QStringList joined;
+    for (const QString& word : read) {
+        bool piece = false;
+        if (!joined.isEmpty() && !position.contains(word)) {
+            int before = -1;
+            for (int k = joined.size() - 2; k >= 0 && before < 0; --k)
+                before = position.value(joined[k], -1);
+            const QString next = tokens.value(before + 1);
+            piece = !next.isEmpty() && next.startsWith(joined.last() + word);
+        }
+        if (piece)
+            joined.last() += word;
+        else
+            joined << word;
+    }
     QHash<QString, QList<int>> where;
-    for (int i = 0; i < read.size(); ++i)
-        where[read[i]] << i;
+    for (int i = 0; i < joined.size(); ++i)
+        where[joined[i]] << i;
     int last = -1;
     for (const QString& token : tokens) {
         const QList<int> at = where.value(token);

@@ -27,7 +27,8 @@ QList<int> BlankPages(const QString& pdfPath, const QList<PdfWord>& words);
 QStringList ReadingOrder(const QList<PdfWord>& words);
 
 // Empty when each of `tokens` is exactly once in `read` and in the order given; otherwise what
-// is wrong, for the first token at fault.
+// is wrong, for the first token at fault. A token broken into pieces (too wide for its box) is
+// read whole.
 QString TokenFault(const QStringList& tokens, const QStringList& read);
 
 // The runs of letters and digits of the body of `html` that occur once in it, in order, leaving
