@@ -112,19 +112,17 @@ QString TokenFault(const QStringList& tokens, const QStringList& read)
     for (int i = 0; i < tokens.size(); ++i)
         position.insert(tokens[i], i);
     QStringList joined;
+    int before = -1; // the token read last before the last word of `joined`
     for (const QString& word : read) {
-        bool piece = false;
-        if (!joined.isEmpty() && !position.contains(word)) {
-            int before = -1;
-            for (int k = joined.size() - 2; k >= 0 && before < 0; --k)
-                before = position.value(joined[k], -1);
-            const QString next = tokens.value(before + 1);
-            piece = !next.isEmpty() && next.startsWith(joined.last() + word);
-        }
-        if (piece)
+        const QString next = tokens.value(before + 1);
+        if (!joined.isEmpty() && !position.contains(word) && !next.isEmpty()
+            && next.startsWith(joined.last() + word)) {
             joined.last() += word;
-        else
-            joined << word;
+            continue;
+        }
+        if (!joined.isEmpty())
+            before = position.value(joined.last(), before);
+        joined << word;
     }
     QHash<QString, QList<int>> where;
     for (int i = 0; i < joined.size(); ++i)

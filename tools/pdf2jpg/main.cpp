@@ -8,8 +8,8 @@
 // page into a display list while it holds the document (MuPDF documents serve one thread at a
 // time), then draws and encodes it on its own, so every processor draws and encodes until the
 // last page; it draws every page into the same memory and encodes into the same buffer
-// (PixelMemory.h, JpegFile.h). INPUT.pdf is read as a PDF whatever its name. A page without colour is drawn and encoded as greyscale. Every JPEG records the
-// resolution it was drawn at. On any failure the images and the count are removed, one line on
+// (PixelMemory.h, JpegFile.h). INPUT.pdf is read as a PDF whatever its name. A page without
+// colour is drawn and encoded as greyscale. Every JPEG records the resolution it was drawn at. On any failure the images and the count are removed, one line on
 // standard error says why and the exit status is 1. A page whose image would pass 100
 // megapixels is drawn at a lower resolution, and standard error says so.
 

@@ -1,9 +1,9 @@
 #include "PageSlices.h"
 
 #include <algorithm>
-#include <map>
-#include <queue>
 #include <cmath>
+#include <queue>
+#include <set>
 
 namespace pageslices {
 
@@ -87,8 +87,8 @@ void FindRuleStrays(const std::vector<Glyph>& glyphs, std::vector<fz_rect> rules
     if (rules.empty())
         return;
     std::sort(rules.begin(), rules.end(), [](const fz_rect& a, const fz_rect& b) { return a.y0 < b.y0; });
-    std::multimap<float, fz_rect> active; // by the left side
-    using Entry = std::pair<float, std::multimap<float, fz_rect>::iterator>; // by the bottom
+    std::multiset<float> active; // the left sides of the rules that reach the baseline
+    using Entry = std::pair<float, std::multiset<float>::iterator>; // by the bottom
     const auto later = [](const Entry& a, const Entry& b) { return a.first > b.first; };
     std::priority_queue<Entry, std::vector<Entry>, decltype(later)> ending(later);
     size_t next = 0;
@@ -100,14 +100,14 @@ void FindRuleStrays(const std::vector<Glyph>& glyphs, std::vector<fz_rect> rules
                             && g.x0 >= before->x0;
         wordStart = joined ? wordStart : g.x0;
         for (; next < rules.size() && rules[next].y0 <= g.y; ++next)
-            ending.push({rules[next].y1, active.emplace(rules[next].x0, rules[next])});
+            ending.push({rules[next].y1, active.insert(rules[next].x0)});
         while (!ending.empty() && ending.top().first < g.y) {
             active.erase(ending.top().second);
             ending.pop();
         }
         const auto rule = active.upper_bound(wordStart + RuleSlack);
-        if (rule != active.end() && rule->first < g.x1 - RuleSlack)
-            drawn.strays.push_back({0.5f * (g.x0 + g.x1), g.y, rule->first});
+        if (rule != active.end() && *rule < g.x1 - RuleSlack)
+            drawn.strays.push_back({0.5f * (g.x0 + g.x1), g.y, *rule});
     }
 }
 
